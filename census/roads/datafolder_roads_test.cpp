@@ -301,10 +301,11 @@ TEST_F(DataFolderRoads, ADiskThatFillsDuringAnOpeningLeavesNoCutFileAndTheNextOp
     ASSERT_NO_FATAL_FAILURE(expectCleanEnd());
 }
 
-// The disk fills while the national level's KML is converted; with room
-// made, the level chosen again in the chooser makes the KML it lacks, and the
-// painted map goes to the globe viewer without a word about a missing file.
-TEST_F(DataFolderRoads, ALevelWhoseKmlCouldNotBeMadeMakesItWhenChosenAgain)
+// The disk fills while the national level's KML is converted: the globe
+// export then says that the opening could not make the KML, not that another
+// program removed it; with room made, the level chosen again makes the KML it
+// lacks, and the painted map goes to the globe viewer without a word.
+TEST_F(DataFolderRoads, ALevelWhoseKmlCouldNotBeMadeSaysSoAndMakesItWhenChosenAgain)
 {
     const QString why = useSmallDisk();
     if (!why.isEmpty()) GTEST_SKIP() << text(why);
@@ -315,6 +316,28 @@ TEST_F(DataFolderRoads, ALevelWhoseKmlCouldNotBeMadeMakesItWhenChosenAgain)
     ASSERT_TRUE(QDir().mkpath(QFileInfo(viewer).path()));
     ASSERT_TRUE(QFile::link(QStringLiteral(FAKE_VIEWER), viewer));
     const int items = int(readTable(national() + QStringLiteral(".dbf"), {QStringLiteral("ID_")}).size());
+    const auto exportPainted = [&] {
+        ASSERT_NO_FATAL_FAILURE(paintVariable(0));
+        ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton45")));
+        ASSERT_NO_FATAL_FAILURE(choosePopup(QStringLiteral("Trivok Pintado")));
+        ASSERT_NO_FATAL_FAILURE(choosePopup(QStringLiteral("100%")));
+    };
+    const QString painted = dataTop() + QLatin1Char('/') + kNationalBase + QStringLiteral("A.kml");
+    // The box the export shows, or empty once the viewer was given the
+    // painted KML.
+    const auto exportAnswer = [&] {
+        QString said;
+        const auto done = session->waitFor(
+            [&](const ScreenState& st) {
+                said = boxText(st);
+                if (!said.isEmpty()) return true;
+                QFile f(log);
+                return f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()).contains(painted);
+            },
+            120s, QStringLiteral("a box, or the painted KML given to the viewer"));
+        EXPECT_TRUE(done) << text(session->error());
+        return said;
+    };
 
     // Room for the copies, not for the KML.
     ASSERT_NO_FATAL_FAILURE(leaveFree(qint64(8) << 20));
@@ -326,9 +349,17 @@ TEST_F(DataFolderRoads, ALevelWhoseKmlCouldNotBeMadeMakesItWhenChosenAgain)
     const QString kml = dataTop() + QLatin1Char('/') + kNationalBase + QStringLiteral(".kml");
     ASSERT_FALSE(QFileInfo::exists(kml));
 
-    // Room made: back to the chooser from the variable window, and the same
-    // level chosen again where the chooser stands.
+    // The export says the opening's why.
     freeTheDisk();
+    ASSERT_NO_FATAL_FAILURE(exportPainted());
+    const QString refused = exportAnswer();
+    EXPECT_TRUE(refused.contains(QStringLiteral("não foi feito ao abrir o nível geográfico")))
+        << text(refused);
+    EXPECT_TRUE(refused.contains(QStringLiteral("está cheio"))) << text(refused);
+    EXPECT_FALSE(refused.contains(QStringLiteral("outro programa"))) << text(refused);
+    ASSERT_NO_FATAL_FAILURE(answerBox(QString()));
+
+    // The level chosen again makes its KML, and the export goes through.
     ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("rea"), QStringLiteral("SpeedButton1")));
     ASSERT_NO_FATAL_FAILURE(waitWindow(QStringLiteral("Form11")));
     ASSERT_NO_FATAL_FAILURE(openFolder(profileFolder()));
@@ -337,23 +368,8 @@ TEST_F(DataFolderRoads, ALevelWhoseKmlCouldNotBeMadeMakesItWhenChosenAgain)
     EXPECT_FALSE(now().windowOfClass(QStringLiteral("QMessageBox"))) << text(now().summary());
     ASSERT_TRUE(QFileInfo::exists(kml)) << "the opening made no KML";
     EXPECT_EQ(kmlItems(kml).first, items);
-
-    // The painted map goes to the viewer.
-    ASSERT_NO_FATAL_FAILURE(paintVariable(0));
-    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton45")));
-    ASSERT_NO_FATAL_FAILURE(choosePopup(QStringLiteral("Trivok Pintado")));
-    ASSERT_NO_FATAL_FAILURE(choosePopup(QStringLiteral("100%")));
-    const QString painted = dataTop() + QLatin1Char('/') + kNationalBase + QStringLiteral("A.kml");
-    QString said;
-    const auto sent = session->waitFor(
-        [&](const ScreenState& st) {
-            said = boxText(st);
-            if (!said.isEmpty()) return true;
-            QFile f(log);
-            return f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()).contains(painted);
-        },
-        120s, QStringLiteral("the painted KML given to the viewer"));
-    ASSERT_TRUE(sent) << text(session->error());
+    ASSERT_NO_FATAL_FAILURE(exportPainted());
+    const QString said = exportAnswer();
     EXPECT_TRUE(said.isEmpty()) << text(said);
     ASSERT_NO_FATAL_FAILURE(chooseMenu({QStringLiteral("Consulta"), QStringLiteral("Saída")}));
     ASSERT_TRUE(session->waitForExit(60s)) << "the program still runs after \"Saída\"";

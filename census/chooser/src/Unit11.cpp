@@ -84,15 +84,12 @@ bool endsAsWholeKml(const QString& path)
 
 // The converter writes the layer `shp` as `kml` under a temporary name, which
 // takes the KML's name only when the converter succeeded and its output is
-// whole; what went wrong is said.
-void convertLayerToKml(const QString& program, const QString& shp, const QString& kml)
+// whole; what went wrong is said, and returned (empty when the KML was made).
+QString convertLayerToKml(const QString& program, const QString& shp, const QString& kml)
 {
+    const QString failed = QStringLiteral("Falha na conversão da camada para KML");
     WholeFile out(kml, WholeFileRole::WorkingCopy);
-    if (!out.reserve()) {
-        vcl::ShowMessage(
-            WithWriteError(QStringLiteral("Falha na conversão da camada para KML"), kml, out.error()));
-        return;
-    }
+    if (!out.reserve()) return WithWriteError(failed, kml, out.error());
     win::LaunchOptions options;
     options.wait = true;
     options.timeoutMs = ConverterTimeoutMs;
@@ -103,20 +100,20 @@ void convertLayerToKml(const QString& program, const QString& shp, const QString
         program, {QStringLiteral("-f"), QStringLiteral("KML"), out.temporaryPath(), shp}, options);
     if (!r.started) {
         out.discard();
-        vcl::ShowMessage(QStringLiteral("Conversor ogr2ogr não pôde ser iniciado: ") + r.error);
-    } else if (r.timedOut) {
-        out.discard();
-        vcl::ShowMessage(QStringLiteral("Conversão da camada para KML interrompida: tempo esgotado"));
-    } else if (r.exitCode != 0 || !endsAsWholeKml(out.temporaryPath())) {
-        // Why, while the converter's output still takes its room on the disk.
-        const QString failure =
-            WithWriteProblem(QStringLiteral("Falha na conversão da camada para KML"), kml);
-        out.discard();
-        vcl::ShowMessage(failure);
-    } else if (!out.commit()) {
-        vcl::ShowMessage(
-            WithWriteError(QStringLiteral("Falha na conversão da camada para KML"), kml, out.error()));
+        return QStringLiteral("Conversor ogr2ogr não pôde ser iniciado: ") + r.error;
     }
+    if (r.timedOut) {
+        out.discard();
+        return QStringLiteral("Conversão da camada para KML interrompida: tempo esgotado");
+    }
+    if (r.exitCode != 0 || !endsAsWholeKml(out.temporaryPath())) {
+        // Why, while the converter's output still takes its room on the disk.
+        const QString failure = WithWriteProblem(failed, kml);
+        out.discard();
+        return failure;
+    }
+    if (!out.commit()) return WithWriteError(failed, kml, out.error());
+    return {};
 }
 
 // The working copies of the level opened last, which its next opening
@@ -517,15 +514,18 @@ void TForm11::FileListBox1Click(vcl::TObject* Sender)
         const QString program = ConverterProgram();
         const QString kml = win::resolvePath(target + QStringLiteral(".kml"));
         // A .kml left after our own went is a user's file: never converted
-        // over, never taken as the program's.
-        if (win::FileExists(kml)) {
+        // over, never taken as the program's. A KML not made is said now,
+        // and that why again by whoever needs the file later.
+        QString notMade;
+        if (win::FileExists(kml))
             vcl::ShowMessage(ExistingKmlMessage(kml, HeldByAnotherRunningCopy(kml)));
-        } else if (program.isEmpty()) {
-            vcl::ShowMessage(
-                QStringLiteral("Conversor ogr2ogr não encontrado: a camada não foi convertida para KML"));
-        } else {
-            convertLayerToKml(program, win::resolvePath(target + QStringLiteral(".shp")), kml);
-        }
+        else if (program.isEmpty())
+            notMade =
+                QStringLiteral("Conversor ogr2ogr não encontrado: a camada não foi convertida para KML");
+        else
+            notMade = convertLayerToKml(program, win::resolvePath(target + QStringLiteral(".shp")), kml);
+        NoteFileNotMade(kml, notMade);
+        if (!notMade.isEmpty()) vcl::ShowMessage(notMade);
     }
     // The variable consultation keeps the opened data set's names.
     indicatorState.saved = fileNameState.family;

@@ -62,6 +62,13 @@ QHash<QString, CopyStamps>& copyStamps()
     return stamps;
 }
 
+// The files the program could not make, by their key, with why.
+QHash<QString, QString>& filesNotMade()
+{
+    static QHash<QString, QString> notMade;
+    return notMade;
+}
+
 QString& recordRoot()
 {
     static QString root;
@@ -260,6 +267,16 @@ QStringList SweepDeadWorkingCopies(const QString& folder)
     });
     return removed;
 }
+
+void NoteFileNotMade(const QString& path, const QString& why)
+{
+    if (why.isEmpty())
+        filesNotMade().remove(key(path));
+    else
+        filesNotMade().insert(key(path), why);
+}
+
+QString WhyFileNotMade(const QString& path) { return filesNotMade().value(key(path)); }
 
 bool HeldByAnotherRunningCopy(const QString& path)
 {

@@ -61,6 +61,12 @@ bool RunIsAlive(const CopyOwner& owner);
 QStringList SweepDeadWorkingCopies(const QString& folder);
 // Whether the file is a working copy of another running instance.
 bool HeldByAnotherRunningCopy(const QString& path);
+// A file the program could not make where it makes it (a level's KML at
+// its opening) and why, as it was said then; an empty `why` forgets it.
+// Those who need the file later say that why, not that it went missing.
+void NoteFileNotMade(const QString& path, const QString& why);
+QString WhyFileNotMade(const QString& path);
+
 // The message when the layer's KML file is already there and is not this
 // run's copy.
 QString ExistingKmlMessage(const QString& kml, bool heldByAnotherRun);
