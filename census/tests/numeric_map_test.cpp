@@ -205,9 +205,9 @@ TEST_F(NumericMap, AnAdjustedClassCountPaintsAsTheCountAskedDirectly)
         ASSERT_TRUE(renderer()) << c.what;
         const maplt::ClassBreaksRenderer direct = *renderer();
         const auto swatches = [] {
-            return std::array<maplt::TColor, 5>{Form3->Panel1->Color(), Form3->Panel2->Color(),
-                                                Form3->Panel4->Color(), Form3->Panel5->Color(),
-                                                Form3->Panel6->Color()};
+            return std::array<vcl::TColor, 5>{Form3->Panel1->Color(), Form3->Panel2->Color(),
+                                              Form3->Panel4->Color(), Form3->Panel5->Color(),
+                                              Form3->Panel6->Color()};
         };
         const auto directSwatches = swatches();
 
