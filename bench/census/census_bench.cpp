@@ -12,6 +12,7 @@
 #include "writer.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -75,6 +76,40 @@ void BM_OpenStateDataSet(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OpenStateDataSet)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Opening the municipalities of the whole country again, with the layer's
+// KML and the working copies of the first opening already in the
+// application folder: the copies that match their sources are taken again,
+// the KML converted anew, the base layer drawn. The first opening is not
+// timed. With argument 0 the converter is not found (the program's own work
+// alone: its copies and their record), with 1 ogr2ogr converts the layer.
+void BM_ReopenNationalMunicipalities(benchmark::State& state)
+{
+    startProgram();
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir noPrograms;
+    if (state.range(0) == 0) qputenv("PATH", QFile::encodeName(noPrograms.path()));
+    const QString folder =
+        demoFolder() + QStringLiteral("/Base de Informaçoes/Perfil dos Municipios/Perfil 2009");
+    const auto open = [&] {
+        census::Form11->DirectoryListBox1->SetDirectory(folder);
+        auto* list = census::Form11->ListBox1;
+        list->SetItemIndex(list->Items()->IndexOf(QStringLiteral("Brasil - Todo os municípios Brasil")));
+        census::Form11->ListBox1Click(list);
+        benchmark::DoNotOptimize(census::Form7->MapLT1->Image().width());
+    };
+    open();
+    if (census::Form7->MapLT1->Layers.Count() == 0) state.SkipWithError("the level did not open");
+    for (auto _ : state) open();
+    qputenv("PATH", path);
+}
+BENCHMARK(BM_ReopenNationalMunicipalities)
+    ->ArgName("converter")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 // A catalogue of 5,000 lines in a data folder of its own; the program's
 // catalogue in force is this one.

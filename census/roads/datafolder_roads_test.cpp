@@ -42,6 +42,7 @@ QStringList programFilesIn(const QString& folder)
     for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
         if (name.startsWith(kNationalBase, Qt::CaseInsensitive) || name.startsWith(QLatin1String(".~")))
             out << name;
+    out.sort();
     return out;
 }
 
@@ -275,15 +276,20 @@ TEST_F(DataFolderRoads, ADiskThatFillsDuringAnOpeningLeavesNoCutFileAndTheNextOp
     shot(QStringLiteral("conversion-failed"));
     EXPECT_TRUE(converting.contains(QStringLiteral("está cheio"))) << text(converting);
     ASSERT_NO_FATAL_FAILURE(waitLevelOpened(QStringLiteral("the national level opened")));
-    EXPECT_TRUE(programFilesIn(dataTop()).isEmpty())
-        << text(programFilesIn(dataTop()).join(QLatin1Char(' ')));
+    // The layer's whole copies stay for the next opening; no KML, cut or
+    // whole, and no temporary.
+    const QStringList copies{kNationalBase + QStringLiteral(".dbf"), kNationalBase + QStringLiteral(".shp"),
+                             kNationalBase + QStringLiteral(".shx")};
+    EXPECT_EQ(programFilesIn(dataTop()), copies) << text(programFilesIn(dataTop()).join(QLatin1Char(' ')));
 
-    // Room made: the next opening copies and converts the layer whole.
+    // Room made: the next opening takes the copies and converts the layer whole.
     freeTheDisk();
     ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton1")));
     ASSERT_NO_FATAL_FAILURE(waitWindow(QStringLiteral("Form11")));
     ASSERT_NO_FATAL_FAILURE(openLevel(profileFolder(), kNational));
-    EXPECT_EQ(programFilesIn(dataTop()), QStringList{kNationalBase + QStringLiteral(".kml")});
+    QStringList withKml = QStringList(copies) << kNationalBase + QStringLiteral(".kml");
+    withKml.sort();
+    EXPECT_EQ(programFilesIn(dataTop()), withKml);
     const auto [placemarks, withoutOutline] =
         kmlItems(dataTop() + QLatin1Char('/') + kNationalBase + QStringLiteral(".kml"));
     EXPECT_EQ(placemarks, items);
@@ -293,6 +299,80 @@ TEST_F(DataFolderRoads, ADiskThatFillsDuringAnOpeningLeavesNoCutFileAndTheNextOp
     ASSERT_NO_FATAL_FAILURE(chooseMenu({QStringLiteral("Consulta"), QStringLiteral("Saída")}));
     ASSERT_TRUE(session->waitForExit(60s)) << "the program still runs after \"Saída\"";
     ASSERT_NO_FATAL_FAILURE(expectCleanEnd());
+}
+
+// The disk fills while the national level's KML is converted: the globe
+// export then says that the opening could not make the KML, not that another
+// program removed it; with room made, the level chosen again makes the KML it
+// lacks, and the painted map goes to the globe viewer without a word.
+TEST_F(DataFolderRoads, ALevelWhoseKmlCouldNotBeMadeSaysSoAndMakesItWhenChosenAgain)
+{
+    const QString why = useSmallDisk();
+    if (!why.isEmpty()) GTEST_SKIP() << text(why);
+    const QString log = session->tempFolder() + QStringLiteral("/viewer.log");
+    programEnv << QStringLiteral("FAKE_VIEWER_LOG=") + log;
+    ASSERT_NO_FATAL_FAILURE(startToChooser());
+    const QString viewer = dataTop() + QStringLiteral("/Trivok/Trivok Nuvra/client/trivoknuvra.exe");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(viewer).path()));
+    ASSERT_TRUE(QFile::link(QStringLiteral(FAKE_VIEWER), viewer));
+    const int items = int(readTable(national() + QStringLiteral(".dbf"), {QStringLiteral("ID_")}).size());
+    const auto exportPainted = [&] {
+        ASSERT_NO_FATAL_FAILURE(paintVariable(0));
+        ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton45")));
+        ASSERT_NO_FATAL_FAILURE(choosePopup(QStringLiteral("Trivok Pintado")));
+        ASSERT_NO_FATAL_FAILURE(choosePopup(QStringLiteral("100%")));
+    };
+    const QString painted = dataTop() + QLatin1Char('/') + kNationalBase + QStringLiteral("A.kml");
+    // The box the export shows, or empty once the viewer was given the
+    // painted KML.
+    const auto exportAnswer = [&] {
+        QString said;
+        const auto done = session->waitFor(
+            [&](const ScreenState& st) {
+                said = boxText(st);
+                if (!said.isEmpty()) return true;
+                QFile f(log);
+                return f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()).contains(painted);
+            },
+            120s, QStringLiteral("a box, or the painted KML given to the viewer"));
+        EXPECT_TRUE(done) << text(session->error());
+        return said;
+    };
+
+    // Room for the copies, not for the KML.
+    ASSERT_NO_FATAL_FAILURE(leaveFree(qint64(8) << 20));
+    ASSERT_NO_FATAL_FAILURE(openFolder(profileFolder()));
+    ASSERT_NO_FATAL_FAILURE(chooseLevel(kNational));
+    const QString converting = answerBox(QStringLiteral("Falha na conversão da camada para KML"));
+    EXPECT_TRUE(converting.contains(QStringLiteral("está cheio"))) << text(converting);
+    ASSERT_NO_FATAL_FAILURE(waitLevelOpened(QStringLiteral("the national level opened")));
+    const QString kml = dataTop() + QLatin1Char('/') + kNationalBase + QStringLiteral(".kml");
+    ASSERT_FALSE(QFileInfo::exists(kml));
+
+    // The export says the opening's why.
+    freeTheDisk();
+    ASSERT_NO_FATAL_FAILURE(exportPainted());
+    const QString refused = exportAnswer();
+    EXPECT_TRUE(refused.contains(QStringLiteral("não foi feito ao abrir o nível geográfico")))
+        << text(refused);
+    EXPECT_TRUE(refused.contains(QStringLiteral("está cheio"))) << text(refused);
+    EXPECT_FALSE(refused.contains(QStringLiteral("outro programa"))) << text(refused);
+    ASSERT_NO_FATAL_FAILURE(answerBox(QString()));
+
+    // The level chosen again makes its KML, and the export goes through.
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("rea"), QStringLiteral("SpeedButton1")));
+    ASSERT_NO_FATAL_FAILURE(waitWindow(QStringLiteral("Form11")));
+    ASSERT_NO_FATAL_FAILURE(openFolder(profileFolder()));
+    ASSERT_NO_FATAL_FAILURE(chooseLevel(kNational));
+    ASSERT_NO_FATAL_FAILURE(waitLevelOpened(QStringLiteral("the national level opened again")));
+    EXPECT_FALSE(now().windowOfClass(QStringLiteral("QMessageBox"))) << text(now().summary());
+    ASSERT_TRUE(QFileInfo::exists(kml)) << "the opening made no KML";
+    EXPECT_EQ(kmlItems(kml).first, items);
+    ASSERT_NO_FATAL_FAILURE(exportPainted());
+    const QString said = exportAnswer();
+    EXPECT_TRUE(said.isEmpty()) << text(said);
+    ASSERT_NO_FATAL_FAILURE(chooseMenu({QStringLiteral("Consulta"), QStringLiteral("Saída")}));
+    ASSERT_TRUE(session->waitForExit(60s)) << "the program still runs after \"Saída\"";
 }
 
 // The cut copy of the issue, put in the folder by hand: the opening does not

@@ -3,6 +3,7 @@
 
 #include "chooser/Unit11.h"
 #include "selection/Unit12.h"
+#include "common/WholeFiles.h"
 #include "common/WorkingCopies.h"
 #include "common/IndicatorState.h"
 #include "shell/StarterMap.h"
@@ -17,6 +18,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+
+#include <map>
+#include <string>
+
+#include <sys/stat.h>
 
 namespace census::test {
 namespace {
@@ -132,8 +139,10 @@ TEST_F(Chooser, OpeningSetsTheFamilyConvertsTheLayerAndRebuildsTheMap)
     EXPECT_FALSE(written.exists());
     EXPECT_EQ(args[3], work + QStringLiteral(".shp"));
     EXPECT_TRUE(QFile::exists(work + QStringLiteral(".kml")));
+    // The copies the KML was made from stay, as this run's, for the level's
+    // next opening.
     for (const char* ext : {".shp", ".shx", ".dbf"})
-        EXPECT_FALSE(QFile::exists(work + QLatin1String(ext))) << ext;
+        EXPECT_TRUE(IsWorkingCopy(work + QLatin1String(ext))) << ext;
 
     EXPECT_FALSE(Form11->Visible());
     EXPECT_TRUE(rea->Visible());
@@ -240,8 +249,16 @@ TEST_F(Chooser, TheKmlIsOnTheRecordWhileTheConverterWritesIt)
     EXPECT_FALSE(QFileInfo::exists(file)) << "the failed conversion's output stays";
     EXPECT_FALSE(QFileInfo::exists(app.path(QStringLiteral("perfil_RioGrandeSul.kml"))));
     EXPECT_FALSE(IsWorkingCopy(app.path(QStringLiteral("perfil_RioGrandeSul.kml"))));
-    // Nothing is left on the record once the copies went.
-    EXPECT_FALSE(QFile::exists(app.path(QLatin1String(kCopyRecordName))));
+    // The record holds the layer's copies alone, neither the KML nor the
+    // converter's output.
+    QFile after(app.path(QLatin1String(kCopyRecordName)));
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    QStringList names;
+    for (const CopyRecordLine& l : ParseCopyRecord(after.readAll()).lines) names << l.name;
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("perfil_RioGrandeSul.dbf"),
+                                  QStringLiteral("perfil_RioGrandeSul.shp"),
+                                  QStringLiteral("perfil_RioGrandeSul.shx")}));
 }
 
 // A copy of the layer cut short (a disk that filled, a run that died before
@@ -293,10 +310,12 @@ TEST_F(Chooser, AKmlTheConverterLeftCutShortIsNotTaken)
     EXPECT_TRUE(
         messages().join(QLatin1Char('|')).contains(QStringLiteral("Falha na conversão da camada para KML")))
         << messages().join(QLatin1Char('|')).toStdString();
+    // Only the layer's copies stay: no KML, cut or whole, and no temporary.
     const QStringList left =
         QDir(app.root).entryList({QStringLiteral("*perfil_RioGrandeSul*")}, QDir::Files | QDir::Hidden);
-    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
-    EXPECT_FALSE(QFile::exists(app.path(QLatin1String(kCopyRecordName))));
+    EXPECT_EQ(left, (QStringList{QStringLiteral("perfil_RioGrandeSul.dbf"),
+                                 QStringLiteral("perfil_RioGrandeSul.shp"),
+                                 QStringLiteral("perfil_RioGrandeSul.shx")}));
     EXPECT_EQ(BaseFileName, QStringLiteral("perfil_RioGrandeSul"));
 }
 
@@ -325,7 +344,58 @@ TEST_F(Chooser, RealConverterWritesThePlainKml)
     const QString text = QString::fromUtf8(kml.readAll());
     EXPECT_EQ(text.count(QStringLiteral("<Placemark")), 4);
     EXPECT_TRUE(text.contains(QStringLiteral("Pau D'Arco"))) << "text decoded from Windows-1252";
-    EXPECT_FALSE(QFile::exists(app.path(QStringLiteral("setores_4314902X.shp"))));
+    EXPECT_TRUE(IsWorkingCopy(app.path(QStringLiteral("setores_4314902X.shp"))));
+}
+
+// What stands for a file: the same file (its inode: not made anew), its
+// size and its time.
+QString fileStampText(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return QStringLiteral("none");
+    return QStringLiteral("%1 %2 %3.%4")
+        .arg(quint64(st.st_ino))
+        .arg(qint64(st.st_size))
+        .arg(qint64(st.st_mtim.tv_sec))
+        .arg(qint64(st.st_mtim.tv_nsec));
+}
+
+// The level opened again takes the copies its first opening made, as they
+// are; a copy changed since (cut short) is made whole again; and the copies
+// go when another level is opened.
+TEST_F(Chooser, AReopeningTakesItsWholeCopiesAgainAndMakesAChangedOneAnew)
+{
+    installFakeConverter(app.root);
+    openFolder(app.bases + QStringLiteral("/Perfil"));
+    open(QStringLiteral("Rio Grande do Sul"));
+    const QString work = win::resolvePath(app.root) + QStringLiteral("/perfil_RioGrandeSul");
+    const QString source = win::resolvePath(app.bases + QStringLiteral("/Perfil/perfil_RioGrandeSul"));
+    std::map<std::string, QString> first;
+    for (const char* ext : {".shp", ".shx", ".dbf"}) {
+        ASSERT_TRUE(IsWorkingCopy(work + QLatin1String(ext))) << ext;
+        first[ext] = fileStampText(work + QLatin1String(ext));
+    }
+    QThread::msleep(20); // a copy made anew would have a later time
+    open(QStringLiteral("Rio Grande do Sul"));
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('|')).toStdString();
+    for (const char* ext : {".shp", ".shx", ".dbf"})
+        EXPECT_EQ(fileStampText(work + QLatin1String(ext)), first[ext]) << ext << " made again";
+
+    // The table's copy cut short: made again, whole; the others stay.
+    {
+        QFile dbf(work + QStringLiteral(".dbf"));
+        ASSERT_TRUE(dbf.resize(dbf.size() / 2));
+    }
+    open(QStringLiteral("Rio Grande do Sul"));
+    EXPECT_TRUE(SameFileContents(work + QStringLiteral(".dbf"), source + QStringLiteral(".dbf")));
+    EXPECT_EQ(fileStampText(work + QStringLiteral(".shp")), first[".shp"]);
+    EXPECT_TRUE(QFile::exists(work + QStringLiteral(".kml")));
+
+    // Another level: this one's copies go, the KML stays until it is opened again.
+    open(QStringLiteral("Brasil - Todo os municípios Brasil"));
+    for (const char* ext : {".shp", ".shx", ".dbf"})
+        EXPECT_FALSE(QFile::exists(work + QLatin1String(ext))) << ext;
+    EXPECT_TRUE(IsWorkingCopy(win::resolvePath(app.root) + QStringLiteral("/perfil_Brasilmunicipio.shp")));
 }
 
 } // namespace

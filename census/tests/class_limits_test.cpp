@@ -400,15 +400,15 @@ TEST(Rules, RampsRunFromStartToEndAndBreaksFollowTheLimits)
 }
 
 // A categorical variable's classes take the ramp even under a diverging
-// scheme; a class count raised past the renderer's breaks leaves the
-// missing breaks and symbols out.
+// scheme; a renderer whose break count was set for another count takes the
+// count of the classes it colours, so every class has its break and symbol.
 TEST(Rules, CategoricalVariablesAndRaisedCountsKeepTheRamp)
 {
     RendererStyle style = styleOf(3, false, 1);
     style.categorical = true;
     maplt::ClassBreaksRenderer categorical;
-    categorical.setBreakCount(RendererBreakCount(3, false));
     ColourRenderer(categorical, style);
+    EXPECT_EQ(categorical.BreakCount(), 3);
     EXPECT_EQ(categorical.Symbol(0).Color, kStartRampFrom);
     EXPECT_EQ(categorical.Symbol(3).Color, kStartRampTo);
 
@@ -417,10 +417,12 @@ TEST(Rules, CategoricalVariablesAndRaisedCountsKeepTheRamp)
     maplt::ClassBreaksRenderer raised;
     raised.setBreakCount(RendererBreakCount(3, false)); // set before the count rose to 5
     const Swatches sw = ColourRenderer(raised, style);
-    EXPECT_EQ(raised.BreakCount(), 3);
-    EXPECT_DOUBLE_EQ(raised.Break(2), 7);
+    EXPECT_EQ(raised.BreakCount(), 5);
+    EXPECT_DOUBLE_EQ(raised.Break(3), 9);
+    EXPECT_EQ(raised.SymbolIndexFor(10), 4);
     EXPECT_EQ(sw.shown, 5);
-    EXPECT_EQ(sw.colour[5], 0xFFFFFFu); // no symbol 4: white
+    EXPECT_EQ(sw.colour[5], raised.Symbol(4).Color);
+    EXPECT_NE(sw.colour[5], 0xFFFFFFu);
 }
 
 TEST(ColourSchemes, TheSchemeInForceIsFoundFromItsStoredParts)

@@ -40,7 +40,7 @@ inline void writeComparisonFixture(const QString& home, const QString& app)
                 QStringLiteral("Xnão mostrada"), QStringLiteral("YContagem de todas as pessoas")});
     writeLines(home + QStringLiteral("/renda.txt"), {QStringLiteral("YRenda em reais de julho de 2000")});
     writeLines(home + QStringLiteral("/pop.fonte.txt"),
-               {QStringLiteral("1IBGE"), QStringLiteral("2Contagem da População 1996"),
+               {QStringLiteral("1VELQ"), QStringLiteral("2Contagem da População 1996"),
                 QStringLiteral("2Censo Demográfico 2000")});
     writeLines(home + QStringLiteral("/renda.fonte.txt"),
                {QStringLiteral("2Censo Demográfico 2000 - Resultados do Universo")});

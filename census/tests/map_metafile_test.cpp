@@ -29,6 +29,10 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+
 namespace census::test {
 namespace {
 
@@ -441,6 +445,41 @@ TEST_F(MapMetafile, CategoriesOfTheCategoriesWindowSkipWhiteAndAddTheOthers)
     expectMapOutlines(d, layout);
 }
 
+// A title and category names padded with blanks to their fields' width
+// draw their text only: the picture's box is the one of the same map with
+// unpadded texts, not widened by the blanks.
+TEST_F(MapMetafile, PaddedTitleAndCategoryNamesDoNotWidenThePicture)
+{
+    paintCategories();
+    useScreenClass(ScreenClass::Large);
+    const MetafileLayout layout = MetafileLayoutFor(ScreenClass::Large);
+    const auto placeableBox = [](const QByteArray& bytes) {
+        std::array<std::int16_t, 4> b{};
+        if (bytes.size() >= 14) std::memcpy(b.data(), bytes.constData() + 6, sizeof b);
+        return b;
+    };
+    // The variable's caption, which the map window's title shows.
+    const auto useTitle = [](const QString& caption) {
+        Form3->Edit16->SetText(caption);
+        Form7->Memo1->Lines()->setStringList({caption});
+    };
+    const QString title = QStringLiteral("Porte populacional");
+    useTitle(title);
+    const auto plain = placeableBox(readAll(save(QStringLiteral("sem_brancos.wmf"))));
+
+    useTitle(title + QString(181, QLatin1Char(' ')));
+    QStringList categories = rea->ListBox3->Items()->toStringList();
+    ASSERT_FALSE(categories.isEmpty());
+    for (QString& line : categories) line += QString(60, QLatin1Char(' '));
+    rea->ListBox3->Items()->setStringList(categories);
+    const QString file = save(QStringLiteral("com_brancos.wmf"));
+    ASSERT_TRUE(shownMessages().isEmpty()) << shownMessages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(placeableBox(readAll(file)), plain);
+    const WmfDrawing d = read(file, layout);
+    expectTextAt(d, title, {-240, 240});
+    expectTextAt(d, QStringLiteral("  Norte"), {-220, 280});
+}
+
 // ---- The selection and the layers; no map painted ---------------------------------------------
 
 TEST_F(MapMetafile, TheSelectionAndTwoLayersStandInTheirFrame)
@@ -682,7 +721,7 @@ TEST(MetafileRules, TheTitleInPairsAndThreeClassesWithTheNoInformationRowInItsPl
                              vcl::RGB(40 * k, 0, 0), k < 3};
     }
     l.variableTitle = QStringList{QStringLiteral("Pessoas"), QStringLiteral(" residentes"),
-                                  QStringLiteral("Censo"), QStringLiteral(" 2000"), QStringLiteral("IBGE")};
+                                  QStringLiteral("Censo"), QStringLiteral(" 2000"), QStringLiteral("VELQ")};
     vcl::TMetafile m;
     {
         vcl::TMetafileCanvas c(m, 0);
@@ -694,7 +733,7 @@ TEST(MetafileRules, TheTitleInPairsAndThreeClassesWithTheNoInformationRowInItsPl
     // The title's lines in joined pairs.
     EXPECT_EQ(at.value(QStringLiteral("Pessoas residentes")), QPoint(-240, 240));
     EXPECT_EQ(at.value(QStringLiteral("Censo 2000")), QPoint(-240, 250));
-    EXPECT_EQ(at.value(QStringLiteral("IBGE")), QPoint(-240, 260));
+    EXPECT_EQ(at.value(QStringLiteral("VELQ")), QPoint(-240, 260));
     EXPECT_EQ(at.value(QStringLiteral("b3")), QPoint(-195, 300));
     EXPECT_FALSE(at.contains(QStringLiteral("b4")));
     EXPECT_FALSE(at.contains(QStringLiteral("t5")));

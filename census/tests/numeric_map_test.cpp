@@ -177,6 +177,56 @@ TEST_F(NumericMap, FewUnitsAndNegativesGiveZeroFirstLimits)
     EXPECT_EQ(Form3->Edit7->Text(), QStringLiteral("0,00"));
 }
 
+// A class count the painter adjusts to the number of units (three or five
+// units) paints as that count asked directly: the renderer's breaks and
+// colours, and the legend's swatches, follow the one count in force.
+TEST_F(NumericMap, AnAdjustedClassCountPaintsAsTheCountAskedDirectly)
+{
+    struct Case {
+        const char* what;
+        int asked;
+        std::vector<Unit> units;
+    };
+    const Case cases[] = {
+        {"five asked, three units", 5, {{"4311001", "A", 3}, {"4311002", "B", 12}, {"4311003", "C", 30}}},
+        {"three asked, five units",
+         3,
+         {{"4311001", "A", 3},
+          {"4311002", "B", 12},
+          {"4311003", "C", 30},
+          {"4311004", "D", 41},
+          {"4311005", "E", 57}}},
+    };
+    for (const Case& c : cases) {
+        const int units = int(c.units.size());
+        ClassCount = units;
+        paint(c.units, 1);
+        ASSERT_TRUE(messages().isEmpty()) << c.what;
+        ASSERT_TRUE(renderer()) << c.what;
+        const maplt::ClassBreaksRenderer direct = *renderer();
+        const auto swatches = [] {
+            return std::array<vcl::TColor, 5>{Form3->Panel1->Color(), Form3->Panel2->Color(),
+                                              Form3->Panel4->Color(), Form3->Panel5->Color(),
+                                              Form3->Panel6->Color()};
+        };
+        const auto directSwatches = swatches();
+
+        ClassCount = c.asked;
+        paint(c.units, 1);
+        ASSERT_TRUE(messages().isEmpty()) << c.what;
+        EXPECT_EQ(ClassCount, units) << c.what;
+        auto r = renderer();
+        ASSERT_TRUE(r) << c.what;
+        ASSERT_EQ(r->BreakCount(), direct.BreakCount()) << c.what;
+        for (int i = 0; i <= r->BreakCount(); ++i)
+            EXPECT_EQ(r->Symbol(i).Color, direct.Symbol(i).Color) << c.what << ", symbol " << i;
+        for (const Unit& u : c.units)
+            EXPECT_EQ(r->SymbolIndexFor(u.value), direct.SymbolIndexFor(u.value))
+                << c.what << ", " << u.value;
+        EXPECT_EQ(swatches(), directSwatches) << c.what;
+    }
+}
+
 // Values with more digits than their texts keep (29.99999999999996 shows
 // as "30"): the limits are the values themselves, so the legend counts each
 // unit in the class the map colours it with.

@@ -6,6 +6,7 @@
 
 #include "chooser/Unit11.h"
 #include "selection/SelectionLists.h"
+#include "selection/SelectionSteps.h"
 #include "selection/Unit12.h"
 #include "selection/Unit36.h"
 #include "selection/Unit50.h"
@@ -270,6 +271,28 @@ TEST_F(SelectionWindows, PaintWithoutAMapMarksTheWholeListAndWithAMapTheFoundRow
     EXPECT_EQ(table->TextRC(9, 1), QStringLiteral("4314902"));
     EXPECT_EQ(table->TextRC(14, 1), QStringLiteral("Total"));
     EXPECT_EQ(table->TextRC(16, 1), Form1->Memo2->Lines()->Strings(0));
+}
+
+// A selection none of whose codes is on the map is cleared, also when the
+// selected-items window is not there to have its list emptied.
+TEST_F(SelectionWindows, ASelectionNotOnTheMapIsClearedWithoutTheSelectedItemsWindow)
+{
+    start();
+    form12->StringGrid7->ClearCells();
+    form12->StringGrid7->SetRowCount(4);
+    for (int k = 0; k < 2; ++k) {
+        form12->StringGrid7->SetCell(0, k, QStringLiteral("999999%1").arg(k));
+        form12->StringGrid7->SetCell(1, k, QStringLiteral("999999%1").arg(k));
+    }
+    MapDrawState = 1;
+    SelectionGridRows = 4;
+    SetSelectedItemsList(nullptr);
+    MarkSelectedUnits();
+    EXPECT_EQ(MapDrawState, 4);
+    EXPECT_TRUE(form12->StringGrid7->Cell(1, 0).isEmpty());
+    EXPECT_TRUE(form12->F1Book1->TextRC(1, 1).isEmpty());
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Arquivo não corresponde a malha digital visualizada")});
+    SetSelectedItemsList(Form47->StringGrid7);
 }
 
 TEST_F(SelectionWindows, SavedSelectionReadsBackAndClearingTakesItsRedrawPath)

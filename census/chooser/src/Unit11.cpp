@@ -30,6 +30,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <utility>
 
 namespace census {
 
@@ -83,15 +84,12 @@ bool endsAsWholeKml(const QString& path)
 
 // The converter writes the layer `shp` as `kml` under a temporary name, which
 // takes the KML's name only when the converter succeeded and its output is
-// whole; what went wrong is said.
-void convertLayerToKml(const QString& program, const QString& shp, const QString& kml)
+// whole; what went wrong is said, and returned (empty when the KML was made).
+QString convertLayerToKml(const QString& program, const QString& shp, const QString& kml)
 {
+    const QString failed = QStringLiteral("Falha na conversão da camada para KML");
     WholeFile out(kml, WholeFileRole::WorkingCopy);
-    if (!out.reserve()) {
-        vcl::ShowMessage(
-            WithWriteError(QStringLiteral("Falha na conversão da camada para KML"), kml, out.error()));
-        return;
-    }
+    if (!out.reserve()) return WithWriteError(failed, kml, out.error());
     win::LaunchOptions options;
     options.wait = true;
     options.timeoutMs = ConverterTimeoutMs;
@@ -102,23 +100,66 @@ void convertLayerToKml(const QString& program, const QString& shp, const QString
         program, {QStringLiteral("-f"), QStringLiteral("KML"), out.temporaryPath(), shp}, options);
     if (!r.started) {
         out.discard();
-        vcl::ShowMessage(QStringLiteral("Conversor ogr2ogr não pôde ser iniciado: ") + r.error);
-    } else if (r.timedOut) {
-        out.discard();
-        vcl::ShowMessage(QStringLiteral("Conversão da camada para KML interrompida: tempo esgotado"));
-    } else if (r.exitCode != 0 || !endsAsWholeKml(out.temporaryPath())) {
-        // Why, while the converter's output still takes its room on the disk.
-        const QString failure =
-            WithWriteProblem(QStringLiteral("Falha na conversão da camada para KML"), kml);
-        out.discard();
-        vcl::ShowMessage(failure);
-    } else if (!out.commit()) {
-        vcl::ShowMessage(
-            WithWriteError(QStringLiteral("Falha na conversão da camada para KML"), kml, out.error()));
+        return QStringLiteral("Conversor ogr2ogr não pôde ser iniciado: ") + r.error;
     }
+    if (r.timedOut) {
+        out.discard();
+        return QStringLiteral("Conversão da camada para KML interrompida: tempo esgotado");
+    }
+    if (r.exitCode != 0 || !endsAsWholeKml(out.temporaryPath())) {
+        // Why, while the converter's output still takes its room on the disk.
+        const QString failure = WithWriteProblem(failed, kml);
+        out.discard();
+        return failure;
+    }
+    if (!out.commit()) return WithWriteError(failed, kml, out.error());
+    return {};
+}
+
+// The working copies of the level opened last, which its next opening
+// takes again while they still match their sources.
+QStringList& levelCopies()
+{
+    static QStringList copies;
+    return copies;
 }
 
 } // namespace
+
+void DeleteOtherLevelCopies(const QStringList& kept)
+{
+    QStringList& copies = levelCopies();
+    for (const QString& c : std::as_const(copies))
+        if (!kept.contains(c, Qt::CaseInsensitive)) DeleteWorkingCopy(c);
+    copies.removeIf([&](const QString& c) { return !kept.contains(c, Qt::CaseInsensitive); });
+}
+
+bool MakeLevelCopies(const QString& dataDir, const QStringList& copies)
+{
+    for (const QString& to : copies) {
+        const QString from = InFolder(dataDir, win::ExtractFileName(to));
+        // A copy of this run's that is whole and matches its source, as it
+        // was made, is taken again; any other (one cut short by a full disk,
+        // one changed since) is made again. A file there that the program did
+        // not make is taken only when it is its source's, byte for byte, and
+        // is otherwise made whole the same way, staying a file of the folder.
+        if (CopyMatchesSource(to, from)) continue;
+        const bool foreign = win::FileExists(to) && !IsWorkingCopy(to);
+        if (foreign && SameFileContents(from, to)) continue;
+        int error = 0;
+        if (!CopyWholeFile(from, to, foreign ? WholeFileRole::Kept : WholeFileRole::WorkingCopy, &error)) {
+            DeleteOtherLevelCopies({});
+            vcl::ShowMessage(WithWriteError(QStringLiteral("Cancelado"), to, error));
+            return false;
+        }
+        if (foreign) continue;
+        RememberCopySource(to, from);
+        if (!levelCopies().contains(to, Qt::CaseInsensitive)) levelCopies() << to;
+    }
+    return true;
+}
+
+namespace {} // namespace
 
 QChar FindFixedDrive() { return win::findDrive(win::DRIVE_FIXED); }
 
@@ -452,7 +493,7 @@ void TForm11::FileListBox1Click(vcl::TObject* Sender)
     LevelBaseName = BaseFileName;
     SetLevelNames(GeoFileName);
     // Sector and known levels: the table's layer becomes a KML file in the
-    // application folder, converted from working copies that go afterwards.
+    // application folder, converted from working copies of the layer.
     if (IsConvertibleSectorKey(GeoFileName) || IsKnownLevel(GeoFileName)) {
         ShownKmlFile.clear();
         const QString target = InFolder(AppDir, BaseFileName);
@@ -461,40 +502,30 @@ void TForm11::FileListBox1Click(vcl::TObject* Sender)
         SweepDeadWorkingCopies(AppDir);
         DeleteWorkingCopy(target + QStringLiteral(".kml"));
         DeleteWorkingCopy(target + QStringLiteral("A.kml"));
-        QStringList made;
-        for (const char* ext : {".shp", ".shx", ".dbf"}) {
-            const QString from = InFolder(DataDir, BaseFileName + QLatin1String(ext));
-            const QString to = target + QLatin1String(ext);
-            // A copy there is taken only when it is its source's, byte for
-            // byte: one cut short (a full disk, a run that died) is made
-            // again. A file there that the program did not make is made
-            // whole the same way, and stays as a file of the folder.
-            const bool foreign = win::FileExists(to) && !IsWorkingCopy(to);
-            if (foreign && SameFileContents(from, to)) continue;
-            int error = 0;
-            if (!CopyWholeFile(from, to, foreign ? WholeFileRole::Kept : WholeFileRole::WorkingCopy,
-                               &error)) {
-                for (const QString& m : made) DeleteWorkingCopy(m);
-                before.restore();
-                vcl::ShowMessage(WithWriteError(QStringLiteral("Cancelado"), to, error));
-                vcl::Screen->SetCursor(vcl::crDefault);
-                return;
-            }
-            if (!foreign) made << to;
+        // The copies of the level opened before go; this level's stay.
+        QStringList copies;
+        for (const char* ext : {".shp", ".shx", ".dbf"}) copies << target + QLatin1String(ext);
+        DeleteOtherLevelCopies(copies);
+        if (!MakeLevelCopies(DataDir, copies)) {
+            before.restore();
+            vcl::Screen->SetCursor(vcl::crDefault);
+            return;
         }
         const QString program = ConverterProgram();
         const QString kml = win::resolvePath(target + QStringLiteral(".kml"));
-        // A .kml left after our own copies went is a user's file: never
-        // converted over, never taken as the program's.
-        if (win::FileExists(kml)) {
+        // A .kml left after our own went is a user's file: never converted
+        // over, never taken as the program's. A KML not made is said now,
+        // and that why again by whoever needs the file later.
+        QString notMade;
+        if (win::FileExists(kml))
             vcl::ShowMessage(ExistingKmlMessage(kml, HeldByAnotherRunningCopy(kml)));
-        } else if (program.isEmpty()) {
-            vcl::ShowMessage(
-                QStringLiteral("Conversor ogr2ogr não encontrado: a camada não foi convertida para KML"));
-        } else {
-            convertLayerToKml(program, win::resolvePath(target + QStringLiteral(".shp")), kml);
-        }
-        for (const QString& m : made) DeleteWorkingCopy(m);
+        else if (program.isEmpty())
+            notMade =
+                QStringLiteral("Conversor ogr2ogr não encontrado: a camada não foi convertida para KML");
+        else
+            notMade = convertLayerToKml(program, win::resolvePath(target + QStringLiteral(".shp")), kml);
+        NoteFileNotMade(kml, notMade);
+        if (!notMade.isEmpty()) vcl::ShowMessage(notMade);
     }
     // The variable consultation keeps the opened data set's names.
     indicatorState.saved = fileNameState.family;

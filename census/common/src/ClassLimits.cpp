@@ -287,7 +287,8 @@ Swatches ColourRenderer(maplt::ClassBreaksRenderer& r, const RendererStyle& styl
     const int cc = style.classCount;
     const bool special = style.specialRows;
     const ClassLimits& b = style.breaks;
-    // Breaks.
+    // Breaks, as many as the classes coloured.
+    r.setBreakCount(RendererBreakCount(cc, special));
     if (cc == 1) {
         for (int i = 0; i < 3; ++i) setBreak(r, i, b[size_t(i + 1)]);
     } else {

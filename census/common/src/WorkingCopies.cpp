@@ -12,10 +12,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QHash>
 #include <QSet>
 
 #include <cerrno>
+#include <optional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace census {
@@ -28,6 +31,42 @@ QSet<QString>& copies()
 {
     static QSet<QString> set;
     return set;
+}
+
+// What a file was when a copy was made from it or as the copy: a file
+// replaced, cut, written or touched since has another stamp.
+struct FileStamp {
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+    quint64 device = 0, inode = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+struct CopyStamps {
+    FileStamp source, copy;
+};
+
+std::optional<FileStamp> stampOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(win::resolvePath(path)).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return FileStamp{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                     quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+// The stamps of this run's copies made from a source, by the copy's key.
+QHash<QString, CopyStamps>& copyStamps()
+{
+    static QHash<QString, CopyStamps> stamps;
+    return stamps;
+}
+
+// The files the program could not make, by their key, with why.
+QHash<QString, QString>& filesNotMade()
+{
+    static QHash<QString, QString> notMade;
+    return notMade;
 }
 
 QString& recordRoot()
@@ -146,6 +185,7 @@ bool DeleteWorkingCopy(const QString& path)
 {
     const QString k = key(path);
     if (!copies().contains(k)) return false;
+    copyStamps().remove(k);
     const bool deleted = win::FileExists(path) && win::DeleteFile(path);
     if (!win::FileExists(path)) {
         copies().remove(k);
@@ -180,7 +220,30 @@ QStringList DeleteAllWorkingCopies()
     return deleted;
 }
 
-void ForgetWorkingCopies() { copies().clear(); }
+void ForgetWorkingCopies()
+{
+    copies().clear();
+    copyStamps().clear();
+}
+
+void RememberCopySource(const QString& copy, const QString& source)
+{
+    const QString k = key(copy);
+    const std::optional<FileStamp> from = stampOf(source), made = stampOf(copy);
+    if (!copies().contains(k) || !from || !made) {
+        copyStamps().remove(k);
+        return;
+    }
+    copyStamps().insert(k, {*from, *made});
+}
+
+bool CopyMatchesSource(const QString& copy, const QString& source)
+{
+    const QString k = key(copy);
+    const auto it = copyStamps().constFind(k);
+    if (it == copyStamps().constEnd() || !copies().contains(k)) return false;
+    return stampOf(source) == it->source && stampOf(copy) == it->copy;
+}
 
 QStringList SweepDeadWorkingCopies(const QString& folder)
 {
@@ -188,7 +251,8 @@ QStringList SweepDeadWorkingCopies(const QString& folder)
     withRecord(win::resolvePath(folder), [&](const RecordFiles& files) {
         // A draft of the record that a writer left when it died.
         QFile::remove(DraftPathOf(files.record));
-        const CopySweep sweep = PlanCopySweep(readRecord(files.record), RunIsAlive);
+        const std::vector<CopyRecordLine> lines = readRecord(files.record);
+        const CopySweep sweep = PlanCopySweep(lines, RunIsAlive);
         for (const QString& name : sweep.remove) {
             const QString path = files.folder + QLatin1Char('/') + name;
             const QFileInfo info(path);
@@ -197,10 +261,22 @@ QStringList SweepDeadWorkingCopies(const QString& folder)
                 if (QFile::remove(path)) removed << path;
             }
         }
+        // A record whose runs all still run stays as it is.
+        if (sweep.keep.size() == lines.size()) return 0;
         return writeRecord(files.record, sweep.keep);
     });
     return removed;
 }
+
+void NoteFileNotMade(const QString& path, const QString& why)
+{
+    if (why.isEmpty())
+        filesNotMade().remove(key(path));
+    else
+        filesNotMade().insert(key(path), why);
+}
+
+QString WhyFileNotMade(const QString& path) { return filesNotMade().value(key(path)); }
 
 bool HeldByAnotherRunningCopy(const QString& path)
 {

@@ -57,6 +57,17 @@ void box(vcl::TMetafileCanvas& c, int x1, int y1, int x2, int y2, vcl::TColor co
 
 QString counted(const QString& count) { return QLatin1Char('(') + count + QLatin1Char(')'); }
 
+// A text the data gives (a title line, a category's name) without the
+// blanks that pad its fixed-width field: drawn, they would only widen the
+// picture's box past its content.
+QString withoutTrailingBlanks(QString text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char(' ')) --end;
+    text.truncate(end);
+    return text;
+}
+
 // The source notes from `top` down: the first line always, the others
 // when they have text.
 void drawNotes(vcl::TMetafileCanvas& c, const MetafileLegend& l, int top)
@@ -233,7 +244,7 @@ bool MetafileRowDrawn(int row, bool shownInLegendWindow) { return row == 1 || sh
 
 QString MetafileCategoryLabel(const QString& line)
 {
-    return QStringLiteral("  ") + line.mid(kCategoryTextStart, kCategoryTextLength);
+    return withoutTrailingBlanks(QStringLiteral("  ") + line.mid(kCategoryTextStart, kCategoryTextLength));
 }
 
 QString MetafileNoInformationLabel(const QString& geoFileName)
@@ -251,8 +262,9 @@ void DrawMetafileLegend(vcl::TMetafileCanvas& c, const MetafileLegend& l)
     if (l.mapPainted) {
         c.TextOut(x0, y0 + 30, QStringLiteral("Variável : "));
         for (int pair = 0; pair < kTitleLines / 2; ++pair)
-            c.TextOut(x0, y0 + 40 + kRowStep * pair,
-                      l.variableTitle.value(2 * pair) + l.variableTitle.value(2 * pair + 1));
+            c.TextOut(
+                x0, y0 + 40 + kRowStep * pair,
+                withoutTrailingBlanks(l.variableTitle.value(2 * pair) + l.variableTitle.value(2 * pair + 1)));
         if (l.categorical)
             drawCategories(c, l);
         else

@@ -112,6 +112,11 @@ QString LayerKmlMissing(const QString& path)
     // A folder in its place: no program deleted it.
     if (const QString resolved = win::resolvePath(path); QFileInfo(resolved).isDir())
         return WriteErrorText(resolved, EISDIR, AppDir) + QLatin1Char(' ') + kReopenLevel;
+    // The opening could not make it: that why, not another program's doing.
+    if (const QString why = WhyFileNotMade(path); !why.isEmpty())
+        return QStringLiteral("O arquivo %1 da camada não foi feito ao abrir o nível geográfico:\n%2\n")
+                   .arg(QDir::toNativeSeparators(win::resolvePath(path)), why) +
+               kReopenLevel;
     return QStringLiteral(
                "O arquivo %1, que o programa fez da camada ao abrir o nível geográfico, não está mais "
                "na pasta %2: outro programa, ou outra execução deste programa, pode tê-lo apagado. ")

@@ -411,15 +411,18 @@ void MarkSelectedUnits()
     }
     // No code matched the map: the selection is cleared.
     vcl::Screen->SetCursor(vcl::crDefault);
+    // The selected-items window's list is there only while that window is.
+    vcl::TStringGrid* const itemsList = SelectedItemsList();
     for (int i = 0; i < source->RowCount(); ++i) {
         if (source->Cell(0, i).isEmpty()) continue;
-        for (vcl::TStringGrid* g : {SelectedItemsList(), sheet.painted}) {
+        for (vcl::TStringGrid* g : {itemsList, sheet.painted}) {
+            if (!g) continue;
             g->SetCell(0, i, QString());
             g->SetCell(1, i, QString());
         }
         sheet.sheet->SetTextRC(i + 1, 1, QString());
     }
-    SelectedItemsList()->SetTopRow(0);
+    if (itemsList) itemsList->SetTopRow(0);
     sheet.painted->SetTopRow(0);
     SelectedUnitCount = SelectionListCount = SelectionRowCount = 0;
     MapDrawState = 4;

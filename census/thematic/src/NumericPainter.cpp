@@ -281,7 +281,6 @@ NumericPaint computePaint(const PaintInputs& in, maplt::ClassBreaksRenderer& ren
     shown = addBaseLayer(in);
     const QString field = RendererField(*shown);
     if (!field.isEmpty()) renderer.Field = field;
-    renderer.setBreakCount(RendererBreakCount(in.limits.classCount, p.scan.specialRows));
 
     // Class limits and counts; automatic classes start from no counting
     // limits.

@@ -12,6 +12,8 @@
 #include <vcl/forms.h>
 #include <vcl/stdctrls.h>
 
+#include <QStringList>
+
 #include <memory>
 #include <vector>
 
@@ -100,5 +102,15 @@ QChar FindFixedDrive();
 QString ConverterProgram();
 // How long the converter may run before it is stopped, in milliseconds.
 extern int ConverterTimeoutMs;
+
+// The working copies of an opened level's layer (`copies`, in the
+// application folder, each made from the file of its name in `dataDir`):
+// a copy this run made that still matches its source is taken again, any
+// other is made whole anew; they stay until another level is opened or the
+// run ends. False, with "Cancelado" and why said, when one cannot be made
+// (the level's copies then go).
+bool MakeLevelCopies(const QString& dataDir, const QStringList& copies);
+// The copies of the level opened before go, but those in `kept`.
+void DeleteOtherLevelCopies(const QStringList& kept);
 
 } // namespace census

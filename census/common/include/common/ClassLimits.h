@@ -119,8 +119,9 @@ struct RendererStyle {
 
 // The renderer's number of breaks for a class count.
 int RendererBreakCount(int classCount, bool specialRows);
-// Breaks, outlines and colours of a renderer whose break count is set;
-// returns the legend swatches.
+// The break count, breaks, outlines and colours of a renderer, all from the
+// one class count of the style (the count in force after the limits); returns
+// the legend swatches.
 Swatches ColourRenderer(maplt::ClassBreaksRenderer& renderer, const RendererStyle& style);
 
 } // namespace census

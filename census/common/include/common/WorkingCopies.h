@@ -32,6 +32,16 @@ bool DeleteWorkingCopy(const QString& path);
 QStringList DeleteLayerCopies(const QString& folder, const QString& base, bool withAreaKml);
 // Every working copy this run made, in any folder (the end of the program).
 QStringList DeleteAllWorkingCopies();
+
+// A working copy of this run made whole from `source`: the size, time and
+// file of both as they were then are kept with the copy's entry (gone with
+// it), so that the copy can be taken again without copying it anew.
+void RememberCopySource(const QString& copy, const QString& source);
+// Whether `copy` is a working copy of this run made whole from `source`
+// (RememberCopySource) and neither changed since: the same size,
+// modification time and file. A copy cut short is never taken: it was never
+// made whole, or its size or time tell it changed.
+bool CopyMatchesSource(const QString& copy, const QString& source);
 // Forgets every working copy (the files stay).
 void ForgetWorkingCopies();
 
@@ -51,6 +61,12 @@ bool RunIsAlive(const CopyOwner& owner);
 QStringList SweepDeadWorkingCopies(const QString& folder);
 // Whether the file is a working copy of another running instance.
 bool HeldByAnotherRunningCopy(const QString& path);
+// A file the program could not make where it makes it (a level's KML at
+// its opening) and why, as it was said then; an empty `why` forgets it.
+// Those who need the file later say that why, not that it went missing.
+void NoteFileNotMade(const QString& path, const QString& why);
+QString WhyFileNotMade(const QString& path);
+
 // The message when the layer's KML file is already there and is not this
 // run's copy.
 QString ExistingKmlMessage(const QString& kml, bool heldByAnotherRun);
