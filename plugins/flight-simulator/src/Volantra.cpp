@@ -1,5 +1,6 @@
 #include "volantra/Volantra.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 
 #include <cmath>
@@ -9,6 +10,8 @@
 #include "nuvra/version.h"
 #include "volantra/HostModules.h"
 #include "volantra/MasterConfig.h"
+#include "volantra/Shared.h"
+#include "volantra/UserPrompt.h"
 #include "volantra/VolantraStats.h"
 
 namespace nuvra::volantra {
@@ -19,6 +22,16 @@ constexpr int APPLICATION_MENU_AVAILABLE = 0;
 constexpr int APPLICATION_MENU_ENABLED = 1;
 
 QString settingKey(const QString& key) { return Volantra::SETTINGS_GROUP + QLatin1Char('/') + key; }
+
+QString unsavedFlightText(const QString& file)
+{
+    return QCoreApplication::translate(
+               "nuvra::volantra::Volantra",
+               "The flight is not saved: the settings file %1 could not be written.",
+               "Message shown when the flight saved on leaving did not reach the file. "
+               "%1 - the settings file.")
+        .arg(file);
+}
 
 // The navigation mode to give back: "none" means the host's mode 0.
 int navigationModeToRestore(int saved) { return saved == Volantra::NO_NAVIGATION_MODE ? 0 : saved; }
@@ -81,7 +94,11 @@ void Volantra::leave(bool keepAsValid)
 {
     if (!active) return;
     VolantraStats::GetSingleton()->recordFlightEnd();
-    saveState(keepAsValid);
+    if (!saveState(keepAsValid)) {
+        ++unsavedFlights;
+        const std::unique_ptr<QSettings> settings(VersionInfo::createUserAppSettings());
+        userPrompt().warning(displayName(), unsavedFlightText(settings->fileName()));
+    }
     if (nuvra::navigate::INavigateContext* navigation = findNavigationModule()) {
         navigation->setMode(navigationModeToRestore(savedNavigationMode));
         navigation->reset();
@@ -171,6 +188,7 @@ HudFrame Volantra::hudFrame()
 nuvra::FlightStatus Volantra::flightStatus()
 {
     nuvra::FlightStatus s;
+    s.unsavedFlights = unsavedFlights;
     s.flying = flying && integrator;
     if (!s.flying) return s;
     const EnvironmentModel& e = model.environment;

@@ -2,7 +2,10 @@
 #include "volantra/SavedState.h"
 #include "volantra/Volantra.h"
 
+#include <QFile>
 #include <QSettings>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace shell_test;
 
@@ -10,6 +13,8 @@ namespace {
 
 class SavedStateTest : public ::testing::Test {
 protected:
+    // Room for the settings file as it is, not for the saved flight.
+    static constexpr rlim_t kBytesOnTheFullDisk = 40;
     // Active and flying the SR22 in cruise after the first frame.
     void flyInCruise()
     {
@@ -100,6 +105,34 @@ TEST_F(SavedStateTest, LeavingWhileInactiveSavesNothing)
 {
     sim.leave(true);
     EXPECT_TRUE(savedKeys().isEmpty());
+}
+
+// A flight left on a full disk is not lost without a word: the user is
+// told, and the host hears that it was not saved.
+TEST_F(SavedStateTest, AFlightLeftOnAFullDiskIsSaidAndCountedNotSaved)
+{
+    env.setUserSetting("Volantra/Other", 1);
+    flyInCruise();
+    {
+        struct rlimit before {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit full {
+            kBytesOnTheFullDisk, before.rlim_max
+        };
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+        sim.leave(true);
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previous);
+    }
+    QFile file(env.settingsFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("SavedState")) << "the file keeps what it held";
+    ASSERT_EQ(env.prompt.warned.size(), 1);
+    EXPECT_EQ(env.prompt.warned[0].toStdString(),
+              "Flight Simulator|The flight is not saved: the settings file " +
+                  env.settingsFile().toStdString() + " could not be written.");
+    EXPECT_EQ(sim.flightStatus().unsavedFlights, 1);
 }
 
 TEST_F(SavedStateTest, ASaveReplacesEveryEntryOfTheGroup)

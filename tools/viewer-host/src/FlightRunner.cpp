@@ -132,6 +132,7 @@ int FlightRunner::run(const FlightScript& script)
     if (options.printEvery > 0 && steps % std::size_t(options.printEvery) != 0 && modal.refusedAnswers() == 0)
         printStatus(double(steps) * options.framePeriod);
     failStartNotMade(double(steps) * options.framePeriod);
+    failUnsavedFlights();
 
     if (!options.hudImage.isEmpty()) {
         const QString why = writeHudImage(image, options.hudImage);
@@ -225,6 +226,15 @@ void FlightRunner::failStartNotMade(double time)
             .arg(startAskedAt, 0, 'f', 2));
     ++failures;
     startAskedAt = -1;
+}
+
+void FlightRunner::failUnsavedFlights()
+{
+    auto* status = dynamic_cast<nuvra::IVolantraStatus*>(engine.getSimulator());
+    const int unsaved = status ? status->flightStatus().unsavedFlights : 0;
+    if (unsaved == 0) return;
+    say(QStringLiteral("%1 flight(s) left were not saved").arg(unsaved));
+    failures += unsaved;
 }
 
 void FlightRunner::reportFlightEnd(double time)

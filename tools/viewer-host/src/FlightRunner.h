@@ -47,6 +47,8 @@ private:
     // Counts the flight the script asked for at `askedAt` as failed when it
     // has not started (said at `time`).
     void failStartNotMade(double time);
+    // Counts the flights the simulator could not save when they were left.
+    void failUnsavedFlights();
 
     nuvra::vorn::RecordingEngine& engine;
     FlightOptions options;

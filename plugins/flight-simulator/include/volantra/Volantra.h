@@ -278,6 +278,7 @@ private:
     CrashState crashState = CrashState::None;
     bool recoveryOffered = false;       // the crash's question was asked
     std::vector<QString> warningsGiven; // warnOnce
+    int unsavedFlights = 0;             // flights left whose saving failed (FlightStatus)
     bool enabled = false;
     bool available = true;
     std::unique_ptr<VolantraStartDlg, StartDialogDeleter> startDialog;

@@ -14,6 +14,9 @@ struct FlightStatus {
     double heading = 0;           // degrees from north, clockwise
     double climbRate = 0;         // metres per second
     Crash crash = Crash::None;
+    // Flights left whose saving did not reach the user's settings file (each
+    // said to the user).
+    int unsavedFlights = 0;
 };
 
 class IVolantraStatus {
