@@ -119,6 +119,7 @@ bool ColladaImporter::run(daeElement* documentRoot, daeDatabase* database, const
     if (!documentRoot || !database) return false;
     builderRoot = nullptr;
     refusedScene = false;
+    missedFetch = false;
     outputName = options.outputFileName;
     db = database;
     rootElement = documentRoot;

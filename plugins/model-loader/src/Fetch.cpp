@@ -23,9 +23,10 @@ struct FetchSignal : nuvra::RefCounted {
 
 void fetchCompleted(Fetcher* f) { static_cast<FetchSignal*>(f->getCallbackArgument())->done.post(); }
 
-// The outcome of a fetch as the load keeps it; a failure says why when the
-// fetcher told (its error).
-zuLoadContext::Read readOutcome(bool ok, QByteArray bytes, const std::string& url, int error)
+// The outcome of a fetch as the load keeps it: its bytes, or why it failed
+// ("\"<location>\" cannot be read: <why>", the why as the fetcher says it).
+zuLoadContext::Read readOutcome(bool ok, QByteArray bytes, const std::string& url,
+                                const FetchFailure& failure)
 {
     zuLoadContext::Read read;
     read.ok = ok;
@@ -34,19 +35,29 @@ zuLoadContext::Read readOutcome(bool ok, QByteArray bytes, const std::string& ur
         return read;
     }
     read.whyNot = "\"" + url + "\" cannot be read";
-    if (error != Fetcher::kNone) read.whyNot += ": " + Fetcher::ErrorText(error).toStdString();
+    if (!failure.why.empty()) read.whyNot += ": " + failure.why;
+    read.mayPass = failure.mayPass;
     return read;
 }
 
 } // namespace
 
 bool ModelLoader::fetchNow(QByteArray& bytes, const zuReferenceTarget& target, const zuReferenceTarget& model,
-                           int& error)
+                           FetchFailure& failure)
 {
-    error = Fetcher::kNone;
+    failure = FetchFailure();
     if (target.isRefused()) return false;
-    nuvra::RefPtr<FetchSignal> signal(new FetchSignal);
     nuvra::net::FetchParams params = fetchParamsFor(target, model);
+    if (target.isWeb()) {
+        // Everything the load fetches from the web shares one bound: a
+        // fetch is given what is left of it, and none once it is spent.
+        if (webBound.isSpentAt(WebTimeBound::Clock::now())) {
+            failure = {webBound.spentText().toStdString(), true};
+            return false;
+        }
+        params.timeoutMs = webBound.fetchTimeoutMsAt(WebTimeBound::Clock::now());
+    }
+    nuvra::RefPtr<FetchSignal> signal(new FetchSignal);
     params.callback = &fetchCompleted;
     params.callbackArgument = nuvra::RefPtr<nuvra::RefCounted>(signal.get());
     nuvra::RefPtr<Fetcher> running = Fetcher::fetch(params);
@@ -66,8 +77,13 @@ bool ModelLoader::fetchNow(QByteArray& bytes, const zuReferenceTarget& target, c
             break;
         }
     }
-    if (calledBack && running->getState() == Fetcher::kFinished) error = running->getError();
-    if (!calledBack || running->getState() != Fetcher::kFinished || running->getError() != Fetcher::kNone ||
+    const int error =
+        calledBack && running->getState() == Fetcher::kFinished ? running->getError() : int(Fetcher::kNone);
+    if (error == Fetcher::kTimeout && target.isWeb() && webBound.isSet())
+        failure = {webBound.spentText().toStdString(), true};
+    else
+        failure = fetchFailureOf(error);
+    if (!calledBack || running->getState() != Fetcher::kFinished || error != Fetcher::kNone ||
         running->getSize() <= 0 || !running->getBytes())
         return false;
     // Held once: the fetcher keeps none of them.
@@ -92,7 +108,7 @@ bool ModelLoader::fetch(zuLoadContext& context, QByteArray& bytes, const zuRefer
     } else {
         QByteArray fetched;
         bool ok = false;
-        int failure = Fetcher::kNone;
+        FetchFailure why;
         if (target.isWeb() && target.isInArchive()) {
             // An entry of an archive on the web: the archive is fetched whole
             // once per load and kept, and each entry is read from its bytes.
@@ -100,20 +116,24 @@ bool ModelLoader::fetch(zuLoadContext& context, QByteArray& bytes, const zuRefer
             std::shared_ptr<const zuLoadContext::Read> whole = context.findRead(archive.location);
             if (!whole) {
                 QByteArray archiveBytes;
-                int error = Fetcher::kNone;
-                const bool fetchedWhole = fetchNow(archiveBytes, archive, context.origin(), error);
+                FetchFailure archiveWhy;
+                const bool fetchedWhole = fetchNow(archiveBytes, archive, context.origin(), archiveWhy);
                 if (abortRequested()) return false;
                 whole = context.keepRead(archive.location, readOutcome(fetchedWhole, std::move(archiveBytes),
-                                                                       archive.location, error));
+                                                                       archive.location, archiveWhy));
             }
             if (whole->ok) {
-                failure = Fetcher::ReadArchiveEntry(
+                const int failure = Fetcher::ReadArchiveEntry(
                     QByteArray::fromRawData(whole->bytes.data(), qsizetype(whole->bytes.size())),
                     QString::fromStdString(target.member), 0, abortFlag, fetched);
                 ok = failure == Fetcher::kNone && !fetched.isEmpty();
+                why = fetchFailureOf(failure);
+            } else {
+                // The archive's failure is the entry's.
+                why = {whole->whyNot, whole->mayPass};
             }
         } else {
-            ok = fetchNow(fetched, target, context.origin(), failure);
+            ok = fetchNow(fetched, target, context.origin(), why);
         }
         // A canceled fetch is no outcome of the location.
         if (abortRequested()) return false;
@@ -121,7 +141,7 @@ bool ModelLoader::fetch(zuLoadContext& context, QByteArray& bytes, const zuRefer
         // this load; the bytes of what was read are not: whoever asked keeps
         // what it makes of them.
         if (!ok) {
-            context.keepRead(location, readOutcome(false, {}, location, failure));
+            context.keepRead(location, readOutcome(false, {}, location, why));
             return false;
         }
         bytes = std::move(fetched);

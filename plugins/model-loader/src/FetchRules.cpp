@@ -1,6 +1,10 @@
 #include "collada/FetchRules.h"
 
+#include <QObject>
 #include <QString>
+#include <algorithm>
+
+#include "collada/ImporterSettings.h"
 
 #include "nuvra/net/fetch_source.h"
 
@@ -38,6 +42,39 @@ Qel::Core::zuReferenceTarget wholeArchiveOf(const Qel::Core::zuReferenceTarget& 
     whole.archive.clear();
     whole.member.clear();
     return whole;
+}
+
+FetchFailure fetchFailureOf(int fetcherError)
+{
+    using nuvra::net::Fetcher;
+    FetchFailure failure;
+    failure.why = Fetcher::ErrorText(fetcherError).toStdString();
+    switch (fetcherError) {
+    case Fetcher::kNotFound:
+    case Fetcher::kReadFailed:
+    case Fetcher::kNetwork:
+    case Fetcher::kTimeout:
+    case Fetcher::kStopped: failure.mayPass = true; break;
+    default: break;
+    }
+    return failure;
+}
+
+int WebTimeBound::fetchTimeoutMsAt(Clock::time_point now) const
+{
+    if (!isSet()) return nuvra::net::Fetcher::kDefaultTimeoutMs;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+    // A fetch is given at least a millisecond: 0 would be the fetcher's own limit.
+    return int(std::clamp<decltype(left)>(left, 1, kMostWebSeconds * 1000));
+}
+
+QString WebTimeBound::spentText() const
+{
+    return QObject::tr(
+               "the load's fetches from the web took more than %1 seconds, the most one load may take "
+               "(the importer setting %2)")
+        .arg(seconds)
+        .arg(QLatin1String(kMaxWebSecondsKey));
 }
 
 } // namespace collada

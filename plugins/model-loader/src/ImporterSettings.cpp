@@ -128,7 +128,7 @@ constexpr int kGlobalOptionCount = int(sizeof kGlobalDefaults / sizeof kGlobalDe
 
 // The bounds the global settings file holds beside the options.
 const SettingRule* const kBoundRules[] = {&kMaxSceneNodesRule, &kMaxTextureMiBRule, &kMaxDiskCacheFileMiBRule,
-                                          &kMaxModelMiBRule};
+                                          &kMaxModelMiBRule, &kMaxWebSecondsRule};
 
 struct SettingsState {
     std::mutex mutex;

@@ -131,6 +131,14 @@ QString fetchFailureReason(const Qel::Core::zuLoadContext* context,
     return QString::fromStdString(read->whyNot.substr(said.size()));
 }
 
+// Whether the load's failure to read a target may pass (zuLoadContext::Read).
+bool fetchMayPass(const Qel::Core::zuLoadContext* context, const Qel::Core::zuReferenceTarget& target)
+{
+    const std::shared_ptr<const Qel::Core::zuLoadContext::Read> read =
+        context ? context->findRead(target.location) : nullptr;
+    return read && !read->ok && read->mayPass;
+}
+
 bool isJpgReference(const QString& reference)
 {
     return reference.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive);
@@ -190,6 +198,7 @@ zuSmartPointer<zuImpShaderChannel> createTextureChannel(ColladaImporter& importe
     } else {
         QByteArray bytes;
         if (!importer.notices().fetch(importer.loadContext(), bytes, target) || bytes.isEmpty()) {
+            if (fetchMayPass(importer.loadContext(), target)) importer.noteMissedForNow();
             importer.warnOnce(
                 QStringLiteral("The texture %1 cannot be read%2; the model is drawn without it.")
                     .arg(resolved, fetchFailureReason(importer.loadContext(), target)));

@@ -32,6 +32,12 @@ using Qel::Sg::zuSceneInfo;
 
 QString internalErrorText() { return QObject::tr("Internal Error loading file."); }
 QString readErrorText() { return QObject::tr("Could not read file."); }
+// "Could not read file: "<location>" cannot be read: <why>.", the why in the
+// words a texture's failure says it.
+QString readFailureText(const std::string& whyNot)
+{
+    return QObject::tr("Could not read file: %1.").arg(QString::fromStdString(whyNot));
+}
 QString understandErrorText() { return QObject::tr("Could not understand file."); }
 QString loadErrorText() { return QObject::tr("Could not load file."); }
 QString abortedText() { return QObject::tr("Load aborted."); }
@@ -60,9 +66,10 @@ QString archiveFolderText(const QString& url, const QString& folder)
                "name that ends in .kmz is read as an archive). Rename the folder.")
         .arg(url, folder);
 }
-// Why the model's URL was not read, where the URL itself tells; else the
-// loader's "Could not read file.".
-QString unreadFileText(const QString& url)
+// Why the model's URL was not read: where the URL itself tells, else as its
+// fetch failed (the load's outcome of it, `read`); the loader's "Could not
+// read file." when nothing says why.
+QString unreadFileText(const QString& url, const Qel::Core::zuLoadContext::Read* read)
 {
     if (const std::optional<QString> inner = archiveOfNestedArchive(url))
         return nestedArchiveText(url, *inner);
@@ -70,6 +77,7 @@ QString unreadFileText(const QString& url)
     const QString archive = QString::fromStdString(target.archive);
     if (target.isLocal() && target.isInArchive() && QFileInfo(archive).isDir())
         return archiveFolderText(url, archive);
+    if (read && !read->ok && !read->whyNot.empty()) return readFailureText(read->whyNot);
     return readErrorText();
 }
 QString colladaArchiveText(const QString& url)
@@ -154,6 +162,7 @@ zuSmartPointer<zuNode> ModelLoader::produce()
     // The global settings file is read once for the load; every step of
     // it uses what this reading gave.
     loadSettings = GlobalSettings::read();
+    webBound = WebTimeBound(loadSettings.maxWebSeconds(), WebTimeBound::Clock::now());
     for (const QString& warning : loadSettings.warnings()) notifyFailed(request, kFailureWarning, warning);
     // The load's context: everything the load builds, with what it refers
     // to, counts against its budget; what it fetches is fetched once; the
@@ -172,7 +181,9 @@ zuSmartPointer<zuNode> ModelLoader::produce()
     const bool zub = isZubUrl(request.url);
     QByteArray bytes;
     if (!fetch(context, bytes, context.origin(), !zub)) {
-        if (!abortRequested()) notifyFailed(request, kFailureError, unreadFileText(shownUrl));
+        if (!abortRequested())
+            notifyFailed(request, kFailureError,
+                         unreadFileText(shownUrl, context.findRead(context.origin().location).get()));
         return {};
     }
     if (abortRequested()) return {};
@@ -209,6 +220,7 @@ zuSmartPointer<zuNode> ModelLoader::convertCollada(Qel::Core::zuLoadContext& con
     std::unique_ptr<ColladaImporter> importer;
     zuNode* model = nullptr; // held by the importer
     bool converted = true;
+    bool whole = true;
     try {
         auto dom = std::make_unique<ColladaDom>(nullptr, &context);
         daeElement* root = dom->load(request.url.toUtf8().toStdString(), bytes.constData());
@@ -235,7 +247,10 @@ zuSmartPointer<zuNode> ModelLoader::convertCollada(Qel::Core::zuLoadContext& con
             importer->run(root, dom->database(), RunOptions{});
             zuSceneInfo* scene = abortRequested() ? nullptr : importer->sceneInfo();
             model = scene ? scene->getSceneGraph() : nullptr;
-            if (model && attachConverted(model, request)) {
+            // A model that misses what may be there at another load is
+            // drawn but kept in neither cache.
+            whole = !importer->missedForNow();
+            if (model && attachConverted(model, request, whole)) {
                 SceneLocks locks(*this);
                 result = model;
             }
@@ -262,7 +277,7 @@ zuSmartPointer<zuNode> ModelLoader::convertCollada(Qel::Core::zuLoadContext& con
     // The document's tree and the importer are gone: their memory goes back
     // to the system (where the program chose so) before the model's bytes for
     // the disk cache are taken.
-    if (converted && result && settings.enableDiskCacheWrites) {
+    if (converted && whole && result && settings.enableDiskCacheWrites) {
         Qel::Core::zuProcessHeap::giveBackFreed();
         try {
             writeDiskCache(context, request, key, result, request.target.get());
@@ -273,13 +288,13 @@ zuSmartPointer<zuNode> ModelLoader::convertCollada(Qel::Core::zuLoadContext& con
     return result;
 }
 
-bool ModelLoader::attachConverted(zuNode* model, ModelLoadRequest& request)
+bool ModelLoader::attachConverted(zuNode* model, ModelLoadRequest& request, bool keep)
 {
     SceneLocks locks(*this);
     // A cancel seen before the model is attached leaves the target as it was.
     if (abortRequested()) return false;
     if (!attachToTarget(request.target.get(), model, nullptr, false, nullptr)) return false;
-    storeMemoryCache(request.url, model, targetTextures(request.target.get()));
+    if (keep) storeMemoryCache(request.url, model, targetTextures(request.target.get()));
     return true;
 }
 

@@ -269,7 +269,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"graph_not_a_group",
                     FailureCase::kPlainNodeGraph,
                     {"0 Internal Error loading file.", "2 Load aborted."}},
-        FailureCase{"fetch_failed", FailureCase::kMissingFile, {"0 Could not read file.", "2 Load aborted."}},
+        FailureCase{"fetch_failed",
+                    FailureCase::kMissingFile,
+                    {"0 Could not read file: \"<url>\" cannot be read: it is not there.", "2 Load aborted."}},
         FailureCase{"rejected_document",
                     FailureCase::kNotCollada,
                     {"0 XML parse error 2 at line 1: syntax error. The document is not well-formed XML; mend "
@@ -603,6 +605,26 @@ TEST_F(BoundedModels, AModelLargerThanACacheFileMayBeIsDrawnButNotCached)
     EXPECT_EQ(textureCount(again), kTextures);
     EXPECT_TRUE(cacheFileSizes().empty());
     dropUnderHostLock(again);
+}
+
+// A texture that could not be fetched for a reason that may pass (not
+// there) leaves the model drawn without it, but kept in neither cache: once
+// the texture is there, the next load converts the model again with it.
+TEST_F(BoundedModels, AModelMissingATextureThatMayComeIsKeptInNoCache)
+{
+    const QString url = writeModel("doc.dae", QByteArray::fromStdString(importtest::documentWithTextures(1)));
+    auto missing = load(url, 1);
+    EXPECT_EQ(observer.count("finished"), 1);
+    EXPECT_EQ(textureCount(missing), 0);
+    EXPECT_TRUE(cacheFileSizes().empty()) << "the model without its texture is not kept";
+    dropUnderHostLock(missing);
+
+    writeFile(modelPath("t0.png"), importtest::flatPng(kSide, 0));
+    auto found = load(url, 2);
+    EXPECT_EQ(modelsSettings().modelDiskCacheHitCount, 0);
+    EXPECT_EQ(textureCount(found), 1) << "converted again, with the texture now there";
+    EXPECT_EQ(cacheFileSizes().size(), 1u);
+    dropUnderHostLock(found);
 }
 
 } // namespace

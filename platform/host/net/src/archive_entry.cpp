@@ -2,10 +2,13 @@
 // memory (an archive fetched from the web). The entry name is only compared
 // with the names in the archive's directory; nothing is written to disk.
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <minizip/ioapi.h>
 #include <minizip/unzip.h>
+#include <unistd.h>
 
 #include "sources.h"
 
@@ -62,9 +65,28 @@ int closeMemory(voidpf, voidpf) { return 0; }
 
 int memoryError(voidpf, voidpf) { return 0; }
 
+// An archive file already opened: minizip's own file functions on a copy
+// of its descriptor, so that what is read is the file that was opened.
+voidpf openDescriptor(voidpf opaque, const void*, int mode)
+{
+    if (mode & ZLIB_FILEFUNC_MODE_WRITE) return nullptr;
+    const int copy = ::fcntl(*static_cast<const int*>(opaque), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return nullptr;
+    FILE* file = ::fdopen(copy, "rb");
+    if (!file) ::close(copy);
+    return file;
+}
+
 class OpenArchive {
 public:
-    explicit OpenArchive(const QString& path) : zip(unzOpen64(QFile::encodeName(path).constData())) {}
+    explicit OpenArchive(int fd) : descriptor(fd)
+    {
+        zlib_filefunc64_def functions{};
+        fill_fopen64_filefunc(&functions);
+        functions.zopen64_file = &openDescriptor;
+        functions.opaque = &descriptor;
+        zip = unzOpen2_64("", &functions);
+    }
     explicit OpenArchive(MemoryStream& stream)
     {
         zlib_filefunc64_def functions{};
@@ -87,6 +109,7 @@ public:
     unzFile get() const { return zip; }
 
 private:
+    int descriptor = -1;
     unzFile zip;
 };
 
@@ -138,12 +161,15 @@ int readNamedEntry(const OpenArchive& zip, const QString& entry, qint64 maxBytes
 
 } // namespace
 
-int readArchiveEntry(const QString& archive, const QString& entry, qint64 maxBytes,
+int readArchiveEntry(const QString& archive, const QString& beneath, const QString& entry, qint64 maxBytes,
                      const std::atomic<bool>& canceled, QByteArray& bytes)
 {
-    const QFileInfo info(archive);
-    if (!info.exists() || !info.isFile()) return Fetcher::kNotFound;
-    return readNamedEntry(OpenArchive(archive), entry, maxBytes, canceled, bytes);
+    int failure = Fetcher::kNone;
+    const int fd = openLocalFile(archive, beneath, failure);
+    if (fd < 0) return failure;
+    const int read = readNamedEntry(OpenArchive(fd), entry, maxBytes, canceled, bytes);
+    ::close(fd);
+    return read;
 }
 
 int readArchiveEntry(const QByteArray& archive, const QString& entry, qint64 maxBytes,

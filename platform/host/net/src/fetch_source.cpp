@@ -24,6 +24,7 @@ FetchSource sourceOf(const Qel::Core::zuReferenceTarget& target)
     } else {
         source.location = fromUtf8(target.isWeb() ? target.location : target.path);
     }
+    if (!target.beneath.empty()) source.beneath = fromUtf8(target.beneath);
     if (target.isWeb()) {
         source.scheme = fromUtf8(target.scheme);
         source.host = fromUtf8(target.host);

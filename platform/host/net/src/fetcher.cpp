@@ -117,6 +117,14 @@ QString Fetcher::ErrorText(int error)
     case kTimeout: return QStringLiteral("the server did not answer in time");
     case kStopped: return QStringLiteral("the fetch was stopped");
     case kOtherServer: return QStringLiteral("the server redirects to another server");
+    case kLeavesFolder:
+        return QStringLiteral("it leaves the folder of the document that names it through a link");
+    case kRedirectLoop:
+        return QStringLiteral("the server redirects more than %1 times, or without saying where")
+            .arg(kMaxRedirects);
+    case kRedirectScheme:
+        return QStringLiteral(
+            "the server redirects to another protocol than http or https, or from https to http");
     default: return QStringLiteral("it cannot be fetched");
     }
 }
@@ -131,8 +139,9 @@ bool Fetcher::read(WebTable* table, QByteArray& out, int& failure)
     }
     if (source.kind == FetchSource::kLocalFile) {
         failure = source.member.isNull()
-                      ? detail::readLocalFile(source.location, cap, canceled, out)
-                      : detail::readArchiveEntry(source.location, source.member, cap, canceled, out);
+                      ? detail::readLocalFile(source.location, source.beneath, cap, canceled, out)
+                      : detail::readArchiveEntry(source.location, source.beneath, source.member, cap,
+                                                 canceled, out);
         return true;
     }
     if (source.member.isNull()) return readWeb(table, source.location, cap, out, failure);

@@ -1,21 +1,54 @@
 #include <QFile>
-#include <QFileInfo>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zucore/zuReference.h>
 
 #include "sources.h"
 
 namespace nuvra::net::detail {
 
-int readLocalFile(const QString& path, qint64 maxBytes, const std::atomic<bool>& canceled, QByteArray& bytes)
+int openLocalFile(const QString& path, const QString& beneath, int& failure)
 {
-    const QFileInfo info(path);
+    const std::string file = QFile::encodeName(path).toStdString();
+    const int fd = beneath.isNull()
+                       ? ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)
+                       : Qel::Core::zuOpenBeneath(QFile::encodeName(beneath).toStdString(), file);
+    if (fd < 0) {
+        failure = errno == EXDEV || errno == ELOOP                         ? Fetcher::kLeavesFolder
+                  : errno == ENOENT || errno == ENOTDIR || errno == EISDIR ? Fetcher::kNotFound
+                                                                           : Fetcher::kReadFailed;
+        return -1;
+    }
     // Only regular files: a folder, device or pipe is nothing to fetch.
-    if (!info.exists() || !info.isFile()) return Fetcher::kNotFound;
-    if (info.size() > maxBytes) return Fetcher::kTooLarge;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return Fetcher::kReadFailed;
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        failure = Fetcher::kNotFound;
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    failure = Fetcher::kNone;
+    return fd;
+}
+
+int readLocalFile(const QString& path, const QString& beneath, qint64 maxBytes,
+                  const std::atomic<bool>& canceled, QByteArray& bytes)
+{
+    int failure = Fetcher::kNone;
+    const int fd = openLocalFile(path, beneath, failure);
+    if (fd < 0) return failure;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return Fetcher::kReadFailed;
+    }
+    if (file.size() > maxBytes) return Fetcher::kTooLarge;
     bytes.clear();
     // Room for a terminating byte that a reader of the bytes may add.
-    bytes.reserve(info.size() + 1);
+    bytes.reserve(file.size() + 1);
     for (;;) {
         if (canceled.load(std::memory_order_acquire)) return Fetcher::kStopped;
         const QByteArray chunk = file.read(kReadChunk);

@@ -9,8 +9,13 @@ namespace nuvra::net::detail {
 
 constexpr qint64 kReadChunk = 64 * 1024;
 
-int readLocalFile(const QString& path, qint64 maxBytes, const std::atomic<bool>& canceled, QByteArray& bytes);
-int readArchiveEntry(const QString& archive, const QString& entry, qint64 maxBytes,
+// A local file (an archive's, for an entry) opened for reading, beneath the
+// folder `beneath` when it is not null (FetchSource::beneath): a descriptor
+// of a regular file, or -1 with the error in `failure`.
+int openLocalFile(const QString& path, const QString& beneath, int& failure);
+int readLocalFile(const QString& path, const QString& beneath, qint64 maxBytes,
+                  const std::atomic<bool>& canceled, QByteArray& bytes);
+int readArchiveEntry(const QString& archive, const QString& beneath, const QString& entry, qint64 maxBytes,
                      const std::atomic<bool>& canceled, QByteArray& bytes);
 // The same from an archive's bytes (an archive fetched from the web).
 int readArchiveEntry(const QByteArray& archive, const QString& entry, qint64 maxBytes,

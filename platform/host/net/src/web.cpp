@@ -15,7 +15,6 @@ namespace nuvra::net::detail {
 
 namespace {
 
-constexpr long kMaxRedirects = 5;
 constexpr long kConnectTimeoutMs = 30000;
 constexpr long kHttpNotFound = 404;
 constexpr long kHttpGone = 410;
@@ -166,11 +165,11 @@ int readWeb(const FetchParams& params, qint64 maxBytes, const std::atomic<bool>&
         const CURLcode code = requestOnce(params, url, left, secureOnly, at == server, t, status, redirect);
         if (code != CURLE_OK) return errorOf(code, t, status);
         if (!isRedirect(status) || !params.followRedirects) return Fetcher::kNone;
-        if (redirect.empty() || redirects >= kMaxRedirects) return Fetcher::kNetwork;
+        if (redirect.empty() || redirects >= Fetcher::kMaxRedirects) return Fetcher::kRedirectLoop;
         const std::string next = serverOf(redirect);
         const std::string scheme = next.substr(0, next.find(':'));
         // Never from https down to http, and only to http(s).
-        if (scheme != "https" && (secureOnly || scheme != "http")) return Fetcher::kBadUrl;
+        if (scheme != "https" && (secureOnly || scheme != "http")) return Fetcher::kRedirectScheme;
         if (params.stayOnServer && next != server) return Fetcher::kOtherServer;
         secureOnly = secureOnly || scheme == "https";
         url = redirect;

@@ -1,9 +1,4 @@
 // Web fetches through libcurl against a small HTTP server on the loopback interface.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -16,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "fetch_wait.h"
+#include "loopback_server.h"
 #include "zip_writer.h"
 
 using namespace nuvra;
@@ -24,90 +20,13 @@ using namespace nuvra::net::fixtures;
 
 namespace {
 
-// Answers each connection with the reply the handler gives for the request
-// line; an empty reply holds the connection open until the server stops.
-class LoopbackServer {
-public:
-    using Handler = std::function<std::string(const std::string& requestLine)>;
-
-    explicit LoopbackServer(Handler handler) : handler(std::move(handler))
-    {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (bind(listener, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(listener, 4) != 0 ||
-            getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            return;
-        port = ntohs(a.sin_port);
-        worker = std::thread([this] { serve(); });
-    }
-    ~LoopbackServer()
-    {
-        stopping = true;
-        shutdown(listener, SHUT_RDWR);
-        close(listener);
-        if (worker.joinable()) worker.join();
-    }
-
-    QString url(const char* path) const { return QString("http://127.0.0.1:%1%2").arg(port).arg(path); }
-    // Every request the server heard, whole (request line and headers).
-    std::vector<std::string> requests() const
-    {
-        std::lock_guard<std::mutex> l(heardMutex);
-        return heard;
-    }
-    int port = 0;
-
-private:
-    void serve()
-    {
-        for (;;) {
-            const int c = accept(listener, nullptr, nullptr);
-            if (c < 0) return;
-            std::string request;
-            char buffer[1024];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t n = recv(c, buffer, sizeof buffer, 0);
-                if (n <= 0) break;
-                request.append(buffer, size_t(n));
-            }
-            {
-                std::lock_guard<std::mutex> l(heardMutex);
-                heard.push_back(request);
-            }
-            const std::string reply = handler(request.substr(0, request.find("\r\n")));
-            if (reply.empty()) {
-                while (!stopping) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            } else {
-                send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
-            }
-            close(c);
-        }
-    }
-
-    Handler handler;
-    mutable std::mutex heardMutex;
-    std::vector<std::string> heard;
-    int listener = -1;
-    std::atomic<bool> stopping{false};
-    std::thread worker;
-};
-
-std::string ok(const std::string& body)
+LoopbackReply route(const std::string& requestLine)
 {
-    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\nConnection: close\r\n\r\n" + body;
-}
-
-std::string route(const std::string& requestLine)
-{
-    if (requestLine.find(" /model.dae ") != std::string::npos) return ok("<COLLADA>\n</COLLADA>");
-    if (requestLine.find(" /big.zub ") != std::string::npos) return ok(std::string(100000, 'z'));
-    if (requestLine.find(" /a%20b.dae ") != std::string::npos) return ok("spaced");
+    if (requestLine.find(" /model.dae ") != std::string::npos) return okReply("<COLLADA>\n</COLLADA>");
+    if (requestLine.find(" /big.zub ") != std::string::npos) return okReply(std::string(100000, 'z'));
+    if (requestLine.find(" /a%20b.dae ") != std::string::npos) return okReply("spaced");
     if (requestLine.find(" /stall ") != std::string::npos) return std::string();
-    return "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    return std::string("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
 }
 
 // The bytes of an archive written at `zip` ("" when it could not be written
@@ -123,7 +42,7 @@ std::string writtenZip(const QString& zip, const std::vector<ZipEntry>& entries)
 LoopbackServer::Handler servingArchive(const std::string& archive, const std::string& path)
 {
     return [&archive, asked = " " + path + " "](const std::string& requestLine) {
-        return requestLine.find(asked) != std::string::npos ? ok(archive) : route(requestLine);
+        return requestLine.find(asked) != std::string::npos ? okReply(archive) : route(requestLine);
     };
 }
 
@@ -196,7 +115,7 @@ bool anyHeard(const std::vector<std::string>& requests, const std::string& text)
 class TwoServers : public ::testing::Test {
 protected:
     TwoServers()
-        : other(&route), first([this](const std::string& line) {
+        : other(&route), first([this](const std::string& line) -> LoopbackReply {
               if (line.find(" /away ") != std::string::npos)
                   return redirectTo(other.url("/model.dae").toStdString());
               if (line.find(" /moved ") != std::string::npos) return redirectTo("/model.dae");
@@ -271,11 +190,14 @@ TEST_F(TwoServers, RedirectsEndAndStayOnTheWeb)
     ASSERT_NE(first.port, 0);
     RefPtr<Fetcher> loop = fetchAndWait(params("/loop", true));
     ASSERT_TRUE(loop);
-    EXPECT_EQ(loop->getError(), Fetcher::kNetwork);
+    EXPECT_EQ(loop->getError(), Fetcher::kRedirectLoop);
     EXPECT_LE(first.requests().size(), 6u) << "five redirects at most";
     RefPtr<Fetcher> ftp = fetchAndWait(params("/ftp", false));
     ASSERT_TRUE(ftp);
-    EXPECT_EQ(ftp->getError(), Fetcher::kBadUrl);
+    EXPECT_EQ(ftp->getError(), Fetcher::kRedirectScheme);
+    // Each says its own why, not another failure's.
+    EXPECT_NE(Fetcher::ErrorText(Fetcher::kRedirectLoop), Fetcher::ErrorText(Fetcher::kNetwork));
+    EXPECT_NE(Fetcher::ErrorText(Fetcher::kRedirectScheme), Fetcher::ErrorText(Fetcher::kBadUrl));
 }
 
 TEST(FetcherWebTest, TheSourceTheCallerGivesIsReadAsGiven)

@@ -100,6 +100,10 @@ public:
         bool ok = false;
         std::string bytes;
         std::string whyNot;
+        // A failure that may pass: the file or the server may answer at
+        // another time (not there, no answer in time), so that what the
+        // load makes without it is not kept as whole.
+        bool mayPass = false;
     };
     // The outcome kept for the location in this load; null when it was not
     // read yet. Locations are compared in their canonical form

@@ -62,6 +62,11 @@ struct zuReferenceTarget {
     // it has some. Never part of `location`: it is sent to the target's own
     // server only, never shown or stored.
     std::string userInfo;
+    // kLocal, resolved under the rules of a model's references: the folder
+    // (ending in "/") the file it opens (its archive, for a member) was held
+    // to, beneath which a reader opens it (zuOpenBeneath), so that the file
+    // read is the file checked. Empty when the target was held to none.
+    std::string beneath;
 
     bool isLocal() const { return kind == kLocal; }
     bool isWeb() const { return kind == kWeb; }
@@ -166,6 +171,24 @@ bool zuIsFollowedFileName(const std::string& relativePath);
 // name, so that two long names stay two files.
 std::string zuFileNameFromObjectName(const std::string& name);
 inline constexpr size_t kMaxObjectFileNameBytes = 200;
+
+// Opens the file at the absolute `path` for reading beneath the absolute
+// `folder` (ending in "/"), which `path` starts with: every step after the
+// folder, links included, is resolved inside it as the file is opened, so a
+// link that leads out, ".." above the folder and an absolute link are
+// refused (EXDEV), whatever changes in the folder meanwhile. The kernel
+// resolves it where it can (openat2 with RESOLVE_BENEATH), else
+// zuOpenBeneathByWalk. The open does not wait on a fifo (the caller checks
+// what it opened). A descriptor, or -1 with errno.
+int zuOpenBeneath(const std::string& folder, const std::string& path);
+// The same by our own walk from the folder's descriptor, one step at a
+// time, each opened without following a link and a link's text resolved
+// inside the folder (for kernels without openat2).
+int zuOpenBeneathByWalk(const std::string& folder, const std::string& path);
+// Opens the local file a target names for reading: beneath the folder it
+// was held to (zuReferenceTarget::beneath) when there is one; its archive
+// for a member of one.
+int zuOpenLocalTarget(const zuReferenceTarget& target);
 
 // What reads the files that references reach for a reader that is not
 // limited to local files (a model fetched over http or taken from an

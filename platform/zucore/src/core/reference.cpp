@@ -553,6 +553,7 @@ zuReferenceTarget resolve(const std::string& documentLocation, const std::string
     target.location = path;
     target.scheme = "file";
     target.path = path;
+    if (modelRules && base.archive.empty()) target.beneath = base.container;
     return target;
 }
 

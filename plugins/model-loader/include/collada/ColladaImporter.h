@@ -128,6 +128,11 @@ public:
     // setting maxSceneNodes allows (found before the walk), or the budget of
     // the load refused what the documents, the walk or the scene took.
     bool refused() const { return refusedScene; }
+    // Whether the last run left out what it could not fetch for a reason
+    // that may pass (not there, no answer in time): its model is drawn but
+    // not kept as whole.
+    bool missedForNow() const { return missedFetch; }
+    void noteMissedForNow() { missedFetch = true; }
     // Whether the budget of the load has refused a count.
     bool budgetRefused() const;
     // Counts what a pass builds against the budget of the load (when there
@@ -202,6 +207,7 @@ private:
     std::atomic<bool> abortFlag{false};
     bool isBusy = false;
     bool refusedScene = false;
+    bool missedFetch = false;
     daeElement* rootElement = nullptr;
     QByteArray rootName;
     std::function<void()> documentRelease;

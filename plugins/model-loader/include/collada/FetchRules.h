@@ -5,6 +5,9 @@
 // fetcher works nothing out again from the text; the model the load was
 // asked for says which server a web load keeps to and whose credentials go
 // where.
+#include <QString>
+#include <chrono>
+#include <string>
 #include <zucore/zuReference.h>
 
 #include "nuvra/net/fetcher.h"
@@ -29,5 +32,46 @@ nuvra::net::FetchParams fetchParamsFor(const Qel::Core::zuReferenceTarget& targe
 // archive on the web is read from the archive fetched whole); the target
 // itself when it lies in none.
 Qel::Core::zuReferenceTarget wholeArchiveOf(const Qel::Core::zuReferenceTarget& member);
+
+// Why a fetch failed, in the fetcher's words, and whether the failure may
+// pass: the file or the server may answer at another time (not there, no
+// answer, cut short), unlike a location or a redirect refused by rule or a
+// file beyond its bound.
+struct FetchFailure {
+    std::string why;
+    bool mayPass = false;
+};
+// The failure of a fetcher's error (Fetcher::Error; kNone gives none).
+FetchFailure fetchFailureOf(int fetcherError);
+
+// The time one load may spend fetching from the web, everything it fetches
+// within one bound counted from the load's start (the importer setting
+// maxWebSeconds): each web fetch is given the time left, and once none is
+// left a web fetch fails at once, with the bound's reason.
+class WebTimeBound {
+public:
+    using Clock = std::chrono::steady_clock;
+    // No bound of the load: each fetch has the fetcher's own time limit.
+    WebTimeBound() = default;
+    WebTimeBound(qint64 seconds, Clock::time_point start)
+        : seconds(seconds), until(start + std::chrono::seconds(seconds))
+    {}
+    bool isSet() const { return seconds > 0; }
+    // The time limit of a web fetch started at `now`, in milliseconds: the
+    // time the load has left (at least 1), or the fetcher's own limit
+    // without a bound. With a bound, a fetch that runs out of time ran out
+    // of the load's.
+    int fetchTimeoutMsAt(Clock::time_point now) const;
+    // Whether the load's time on the web is over at `now`.
+    bool isSpentAt(Clock::time_point now) const { return isSet() && now >= until; }
+    // Why a fetch cut by the bound failed, in the words of the fetcher's
+    // errors: "the load's fetches from the web took more than 120 seconds,
+    // the most one load may take (the importer setting maxWebSeconds)".
+    QString spentText() const;
+
+private:
+    qint64 seconds = 0;
+    Clock::time_point until;
+};
 
 } // namespace collada

@@ -63,7 +63,9 @@ constexpr int kReportIndividualExportErrors = 6;
 // several parents counted once per parent), the pixels, in MiB, its
 // textures may decode to, the size, in MiB, of its disk cache file, and
 // what one load may build, in MiB (zuLoadBudget: its documents, scene,
-// geometry, images and the places of its shared parts).
+// geometry, images and the places of its shared parts), and the time, in
+// seconds, that one load may spend fetching from the web (everything it
+// fetches, one after another, within one bound from the load's start).
 // Another bound is a rule here, listed in kBoundRules (ImporterSettings.cpp).
 constexpr qint64 kMostMiB = qint64(1) << 20; // 1 TiB
 constexpr SettingRule kMaxSceneNodesRule{"maxSceneNodes", 1, INT32_MAX, 250000, nullptr};
@@ -71,11 +73,14 @@ constexpr SettingRule kMaxTextureMiBRule{"maxTextureMiB", 1, kMostMiB, 512, "MiB
 constexpr SettingRule kMaxDiskCacheFileMiBRule{"maxDiskCacheFileMiB", 1, kMostMiB, 256, "MiB"};
 constexpr SettingRule kMaxModelMiBRule{Qel::Core::zuLoadBudget::kSettingKey, 1, kMostMiB,
                                        qint64(Qel::Core::zuLoadBudget::kDefaultMostMiB), "MiB"};
+constexpr qint64 kMostWebSeconds = 24 * 60 * 60;
+constexpr SettingRule kMaxWebSecondsRule{"maxWebSeconds", 1, kMostWebSeconds, 120, "seconds"};
 constexpr const char* kMaxSceneNodesKey = kMaxSceneNodesRule.key;
 constexpr int kDefaultMaxSceneNodes = int(kMaxSceneNodesRule.fallback);
 constexpr const char* kMaxTextureMiBKey = kMaxTextureMiBRule.key;
 constexpr const char* kMaxDiskCacheFileMiBKey = kMaxDiskCacheFileMiBRule.key;
 constexpr const char* kMaxModelMiBKey = kMaxModelMiBRule.key;
+constexpr const char* kMaxWebSecondsKey = kMaxWebSecondsRule.key;
 constexpr const char* kSettingsSection = "Morvane3dsExporter";
 constexpr const char* kUiSettingsFile = "ImporterUISettings.ini";
 constexpr const char* kGlobalSettingsFile = "ImporterGlobalSettings.ini";
@@ -152,6 +157,7 @@ public:
     void capTextures(Qel::Core::zuLoadBudget& budget) const;
     std::size_t maxDiskCacheFileBytes() const;
     std::size_t maxModelBytes() const;
+    qint64 maxWebSeconds() const { return value(kMaxWebSecondsRule); }
     // One line per value refused and per key that is not a setting.
     const QStringList& warnings() const { return notices; }
 

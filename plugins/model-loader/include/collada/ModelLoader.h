@@ -10,12 +10,14 @@
 #include <atomic>
 #include <list>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 #include <zucore/zuObject.h>
 #include <zucore/zuReference.h>
 
 #include "collada/ColladaApi.h"
+#include "collada/FetchRules.h"
 #include "collada/ImporterSettings.h"
 #include "collada/ModelLoadRequest.h"
 #include "collada/ModelsSettingGroup.h"
@@ -167,13 +169,15 @@ private:
     // tree holds what they say.
     zuSmartPointer<zuNode> convertCollada(Qel::Core::zuLoadContext& context, QByteArray bytes,
                                           ModelLoadRequest& request);
-    // One fetch of the target for the load of `model`, cancelled with the load;
-    // `error` is the fetcher's error when it finished (Fetcher::Error).
+    // One fetch of the target for the load of `model`, cancelled with the load
+    // and, on the web, given the time the load has left (webBound); false
+    // with the failure when it failed (the fetcher's error in its words, or
+    // the load's time bound when it cut the fetch).
     bool fetchNow(QByteArray& bytes, const Qel::Core::zuReferenceTarget& target,
-                  const Qel::Core::zuReferenceTarget& model, int& error);
-    // Attaches the converted model and keeps it in the memory cache; false
-    // (nothing attached) when the load was aborted first.
-    bool attachConverted(zuNode* model, ModelLoadRequest& request);
+                  const Qel::Core::zuReferenceTarget& model, FetchFailure& failure);
+    // Attaches the converted model and, when `keep`, keeps it in the memory
+    // cache; false (nothing attached) when the load was aborted first.
+    bool attachConverted(zuNode* model, ModelLoadRequest& request, bool keep);
     void deliver(zuSmartPointer<zuNode>& result);
 
     // Holds the own lock, then the host lock.
@@ -220,6 +224,9 @@ private:
     // (worker thread): its budget, conversion, disk cache read and write
     // use them.
     GlobalSettings loadSettings;
+    // The time the load under way may spend on the web, from its start
+    // (worker thread); none outside a load.
+    WebTimeBound webBound;
     std::thread worker;
 };
 

@@ -50,6 +50,10 @@ struct FetchSource {
     QString scheme;
     QString host;
     int port = 0;
+    // kLocalFile: the folder (ending in "/") the file (the archive, for a
+    // member) was held to; it is opened beneath it (zuOpenBeneath), so that
+    // a link changed meanwhile reaches nothing outside. Null: none.
+    QString beneath;
 };
 
 struct FetchParams {
@@ -76,15 +80,19 @@ public:
     enum State { kPending = 0, kFinished = 1, kCanceled = 2 };
     enum Error {
         kNone = 0,
-        kBadUrl,      // empty, unsupported protocol, malformed
-        kNotFound,    // no such file, archive entry or page
-        kReadFailed,  // the source could not be read to its end
-        kTooLarge,    // more than maxBytes
-        kNetwork,     // connection or protocol failure
-        kTimeout,     // the web server did not answer in time
-        kStopped,     // cancel() stopped the fetch
-        kOtherServer, // a redirect led to another server (FetchParams::stayOnServer)
+        kBadUrl,         // empty, unsupported protocol, malformed
+        kNotFound,       // no such file, archive entry or page
+        kReadFailed,     // the source could not be read to its end
+        kTooLarge,       // more than maxBytes
+        kNetwork,        // connection or protocol failure
+        kTimeout,        // the web server did not answer in time
+        kStopped,        // cancel() stopped the fetch
+        kOtherServer,    // a redirect led to another server (FetchParams::stayOnServer)
+        kLeavesFolder,   // a link leads out of the folder the file was held to (FetchSource::beneath)
+        kRedirectLoop,   // more redirects than kMaxRedirects, or one without its location
+        kRedirectScheme, // a redirect to another protocol than http(s), or from https down to http
     };
+    static constexpr int kMaxRedirects = 5;
     static constexpr int kDefaultTimeoutMs = 60000;
     static constexpr qint64 kDefaultMaxBytes = qint64(256) << 20;
 
