@@ -6,6 +6,7 @@
 #include <zlib.h>
 #include <zucore/zuReference.h>
 
+#include <cstdlib>
 #include <string>
 #include <zucore/zuFiles.h>
 
@@ -18,7 +19,16 @@ QString memoryCacheKey(const QString& url)
 {
     const zuReferenceTarget target = zuLocationTarget(url.toStdString());
     if (target.isWeb()) return url;
-    return target.isLocal() ? QString::fromStdString(target.location) : QString();
+    if (!target.isLocal()) return QString();
+    // The file itself, however the URL spells it: its path with links
+    // followed (of the archive, for a member of one).
+    const std::string& file = target.isInArchive() ? target.archive : target.path;
+    char* followed = ::realpath(file.c_str(), nullptr);
+    if (!followed) return QString::fromStdString(target.location);
+    std::string key = followed;
+    std::free(followed);
+    if (target.isInArchive()) key += "/" + target.member;
+    return QString::fromStdString(key);
 }
 
 std::optional<qint64> sourceTime(const QString& url, const QString& key, qint64 remoteTime)

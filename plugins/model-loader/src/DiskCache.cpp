@@ -74,10 +74,12 @@ QString cacheFilePlaceProblem(const QString& path)
     return QObject::tr("the folder %1 is not there").arg(file.path());
 }
 
-// The URL a cache file is named after and holds: the request's, without
-// user information, which is never stored.
+// The URL a cache file is named after and holds: for a local model the
+// file itself, however the request spells it (memoryCacheKey); else the
+// request's URL without user information, which is never stored.
 QString storedUrl(const ModelLoadRequest& request)
 {
+    if (Qel::Core::zuLocationTarget(request.url.toStdString()).isLocal()) return memoryCacheKey(request.url);
     return QString::fromStdString(Qel::Core::zuShownLocation(request.url.toStdString()));
 }
 

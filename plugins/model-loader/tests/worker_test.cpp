@@ -426,6 +426,37 @@ TEST_F(WorkerTest, TheDiskCacheAnswersASecondLoaderAndItsFileLoadsAsZub)
     dropUnderHostLock(direct);
 }
 
+// One model under several spellings of its path is one model: converted
+// once, then answered from the memory cache, and from the one disk cache file.
+TEST_F(WorkerTest, OneModelUnderManySpellingsIsConvertedOnce)
+{
+    ASSERT_TRUE(QDir().mkpath(modelPath("m")));
+    const QString url = writeModel("m/cube.dae", QByteArray::fromStdString(cubeDocument()));
+    ASSERT_TRUE(QFile::link(modelPath("m"), modelPath("linked")));
+    const QString folder = modelPath("") + "/";
+    const QStringList spellings = {url,
+                                   folder + "m/./cube.dae",
+                                   folder + "m/../m/cube.dae",
+                                   folder + "/m//cube.dae",
+                                   folder + "linked/cube.dae",
+                                   "file://" + url};
+    std::vector<zuSmartPointer<zuSceneInfo>> targets;
+    for (const QString& spelling : spellings) {
+        targets.push_back(makeTarget());
+        ASSERT_TRUE(queueLoad(spelling, targets.back(), true));
+        ASSERT_TRUE(waitForEnds(int(targets.size()))) << spelling.toStdString();
+    }
+    EXPECT_EQ(modelsSettings().modelMemCacheHitCount, int(spellings.size()) - 1) << "converted once";
+    EXPECT_EQ(diskCacheFiles(loader->cacheFolder()), 1);
+
+    loader->clearMemoryCache();
+    targets.push_back(makeTarget());
+    ASSERT_TRUE(queueLoad(folder + "linked/./cube.dae", targets.back(), true));
+    ASSERT_TRUE(waitForEnds(int(targets.size())));
+    EXPECT_EQ(modelsSettings().modelDiskCacheHitCount, 1) << "the disk cache file of the first spelling";
+    for (auto& target : targets) dropUnderHostLock(target);
+}
+
 // A cache file whose child list closes a cycle reads with the child left
 // out: the next load takes it for a miss, converts the document again and
 // writes the cache file anew.

@@ -12,8 +12,11 @@
 
 namespace collada {
 
-// The memory cache's key of a URL: the absolute path of a local URL, the
-// URL itself otherwise; empty when a local URL has no usable path.
+// The memory cache's key of a URL: for a local URL the path of the file
+// itself with its links followed (of its archive, then the member), so
+// that every spelling of one file ("a/../m.dae", "./m.dae", "//x//m.dae", a
+// linked folder) has one key, its absolute path when the file is not there;
+// the URL itself otherwise; empty when a local URL has no usable path.
 QString memoryCacheKey(const QString& url);
 
 // Seconds since 1970 of the source a key stands for: the modification time
