@@ -6,7 +6,8 @@
 // beside OUT.zub and renamed into place, so an unfinished write never
 // leaves a partial OUT.zub (a device is written as it is, each write
 // checked). Files that passes write for the output to refer
-// to (exported geometries, external images) go beside OUT.zub. Each ZUB file
+// to (exported geometries, external images, a macro texture) go beside
+// OUT.zub; a run that ends without OUT.zub removes those it made. Each ZUB file
 // the run reads (IN.zub, the level files a pass reads) is read within the
 // bound of a model load ([OPTIMIZE] maxModelMiB of the settings, default
 // zuLoadBudget::kDefaultMostMiB).
@@ -207,9 +208,14 @@ int main(int argc, char** argv)
                     passErrors, passErrors > 1 ? "s" : "", passErrors > 1 ? "they" : "it",
                     passErrors > 1 ? "" : "s");
     std::fflush(stdout);
-    if (!ran) return kExitScript;
+    // A run that ends without its output leaves nothing the passes made for it.
+    if (!ran) {
+        defaults->getOptInterface()->removeFilesMadeForOutput();
+        return kExitScript;
+    }
     if (!writeOutput(manager, args.output)) {
         std::printf("Could not write %s\n", args.output.c_str());
+        defaults->getOptInterface()->removeFilesMadeForOutput();
         return kExitOutput;
     }
     return manager->getLastRunCounts().problems() > 0 || readErrors > 0 || passErrors > 0 ? kExitPassProblems

@@ -8,6 +8,7 @@
 #include <zucore/zuRegistry.h>
 
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <vector>
 
@@ -97,12 +98,15 @@ bool zuExportGeometry::exportNode(zuNode* node, std::set<std::string>& written)
     if (parents && parents->getKind() != Qel::Core::zuFieldKind::ObjectRef) parents = nullptr;
     zuSmartPointer<Qel::Core::zuObject> kept(parents ? parents->getObject(node) : nullptr);
     if (parents) parents->setObject(node, nullptr);
+    std::error_code ec;
+    const bool wasThere = std::filesystem::exists(path, ec);
     const bool wrote = _optInterface->writeFile(node, path.c_str(), true) == Qel::Core::kSuccess;
     if (parents) parents->setObject(node, kept);
     if (!wrote) {
         warn("error writing %s\n", path.c_str());
         return false;
     }
+    if (!wasThere) _optInterface->noteMadeForOutput(path.c_str());
     zuSmartPointer<Qel::Core::zuExternalDirEntry> entry =
         zuAdopt(Qel::Core::zuExternalDirEntry::_instantiateFromPool(getCreationMemoryPool()));
     entry->setObject(node);

@@ -209,6 +209,8 @@ bool zuImageExternal::handleImage(zuImage* image)
         warn("image externalization for file <%s> failed\n", name.c_str());
         return false;
     }
+    // Made by this run (claimed exclusively above).
+    if (_optInterface) _optInterface->noteMadeForOutput(path.c_str());
     if (_forceInternalImage) removeEarlierImageEntries();
     if (_forcePngUsage && _optInterface) {
         zuSmartPointer<zuExternalImageEntry> entry(_optInterface->getExternalImageEntry(image));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <utility>
@@ -495,8 +496,12 @@ zuSmartPointer<Qel::Attrs::zuTextureAttr> zuGenerateMacroTexture::createMacroTex
         printf("The macro texture stays in format %d: it cannot be converted to format %d\n",
                macro->getFormat(), _generatedTextureFormat);
     const std::string path = getOutputPath();
+    std::error_code ec;
+    const bool wasThere = !path.empty() && std::filesystem::exists(path, ec);
     if (!path.empty() && !macro->saveAsPNG(path.c_str()))
         warn("The macro texture could not be saved as %s\n", path.c_str());
+    else if (!path.empty() && !wasThere && _optInterface)
+        _optInterface->noteMadeForOutput(path.c_str());
     zuSmartPointer<zuTextureAttr> texture =
         zuAdopt(zuTextureAttr::_instantiateFromPool(getCreationMemoryPool()));
     texture->setMagFilter(kLinearFilter);

@@ -359,6 +359,24 @@ bool zuOptInterface::placeInOutputFolder(const char* name, std::string& path, st
     return true;
 }
 
+void zuOptInterface::noteMadeForOutput(const char* path)
+{
+    if (!path || !*path) return;
+    zuSmartPointer<Qel::Core::zuNamedObject> made = zuAdopt(Qel::Core::zuNamedObject::_instantiate());
+    made->setName(path);
+    _madeForOutput->append(made);
+}
+
+void zuOptInterface::removeFilesMadeForOutput()
+{
+    for (int i = 0; i < _madeForOutput->getCount(); ++i) {
+        const Qel::Core::zuNamedObject* made = Qel::Core::zuNamedObject::dynamicCast(_madeForOutput->get(i));
+        std::error_code ec;
+        if (made && made->getName()) std::filesystem::remove(made->getName(), ec);
+    }
+    _madeForOutput->removeAll();
+}
+
 bool zuOptInterface::isFolderWritable(const char* path)
 {
     std::error_code ec;
@@ -406,5 +424,6 @@ ZU_CLASS(zuFileInfo, Qel::Core::zuNamedObject, ZU_CONCRETE, ZU_FIELD(externalEnt
          ZU_FIELD(infoList).created(), ZU_FIELD(fileInfoList).created(), ZU_FIELD(cachedFile).created())
 ZU_CLASS(zuOptInterface, zuInterface, ZU_CONCRETE, ZU_FIELD(optimizationList).created(),
          ZU_FIELD(filePath).setDefault(""), ZU_FIELD(file).created(), ZU_FIELD(disabledInfos).created(),
-         ZU_FIELD(exposedInfos).created().runTime(), ZU_FIELD(outputPath).setDefault("").runTime())
+         ZU_FIELD(exposedInfos).created().runTime(), ZU_FIELD(outputPath).setDefault("").runTime(),
+         ZU_FIELD(madeForOutput).created().runTime())
 } // namespace Qel::Opt

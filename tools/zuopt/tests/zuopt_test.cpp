@@ -592,6 +592,27 @@ TEST_F(Zuopt, PassFailuresAreNamedAndFailTheRun)
     }
 }
 
+// A run that ends without its output leaves nothing beside it: the macro
+// texture and the external images the passes made for it go again, and an
+// image that was there before the run stays.
+TEST_F(Zuopt, AFailedRunLeavesNothingThePassesMadeForItsOutput)
+{
+    writeTexturedCar(file("in/car.zub"));
+    // The output names a folder: the passes write into it, the output cannot be written.
+    std::filesystem::create_directories(file("out/car.zub"));
+    text("out/car.zub/before.png", "there before the run");
+    text("script.ini", "[OPTIMIZE]\noptimizationCount = 2\nverbose = false\n"
+                       "[OPTIMIZATION1]\nname = zuGenerateMacroTexture\noutputTextureName = gen.png\n"
+                       "[OPTIMIZATION2]\nname = zuImageExternal\nimageSubDirectory = images\n");
+    std::filesystem::create_directories(file("out/car.zub/images"));
+    ProgramRun r = runProgram({file("script.ini"), file("in/car.zub"), file("out/car.zub")}, file("log.txt"));
+    EXPECT_EQ(r.status, 5) << r.output;
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(file("out/car.zub")))
+        if (!e.is_directory()) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"before.png"}) << r.output;
+}
+
 // A damaged part of the input that the reader empties (a vertex array or an
 // image whose sizes do not match what they hold) is named, and the program
 // ends with the status of a problem, the output written without it.

@@ -168,6 +168,13 @@ public:
     // `relative` the name relative to the output folder ("" for the folder
     // itself), as the scene's references name it.
     bool placeInOutputFolder(const char* name, std::string& path, std::string& relative) const;
+    // Notes a file that a pass made for the written scene to refer to (one
+    // that was not there before), so that a run that ends without its
+    // output removes it again (removeFilesMadeForOutput): a failed run
+    // leaves nothing beside its output.
+    void noteMadeForOutput(const char* path);
+    // Removes the files noted, and forgets them.
+    void removeFilesMadeForOutput();
     zuFileInfo* getFile() const { return _file; }
     Qel::Core::zuMetaObjectList* getOptimizationList() const { return _optimizationList; }
     Qel::Core::zuInfoList* getDisabledInfos() const { return _disabledInfos; }
@@ -182,6 +189,7 @@ public:
     ZU_FIELD_HANDLE(ObjectRef, disabledInfos);
     ZU_FIELD_HANDLE(ObjectRef, exposedInfos);
     ZU_FIELD_HANDLE(String, outputPath);
+    ZU_FIELD_HANDLE(ObjectRef, madeForOutput);
 
 protected:
     zuResult writeFileWith(zuObject* object, zuInfo* info, const char* fileName, bool separate);
@@ -191,6 +199,8 @@ protected:
     zuSmartPointer<Qel::Core::zuInfoList> _disabledInfos; // created
     zuSmartPointer<Qel::Core::zuInfoList> _exposedInfos;  // created
     zuStringRef _outputPath;
+    // The files noted by noteMadeForOutput: objects named by their paths.
+    zuSmartPointer<Qel::Core::zuObjectList> _madeForOutput; // created
 };
 
 } // namespace Qel::Opt
