@@ -116,6 +116,7 @@ void ModelLoader::workerLoop()
             zuSmartPointer<zuNode> result = produce();
             deliver(result);
             afterDelivery.clear();
+            webBound = WebTimeBound(); // the load's time on the web is over
         }
         settings.modelFileLoadCount++;
         settings.loadInProgress = false;
