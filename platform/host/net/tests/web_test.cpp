@@ -212,8 +212,8 @@ TEST(FetcherWebTest, TheSourceTheCallerGivesIsReadAsGiven)
     // A web source names its server as the caller's parser read it.
     const auto web = [&server](const char* path, QString member, const char* host = "127.0.0.1",
                                int port = 0) {
-        return FetchSource{FetchSource::kWeb,        server.url(path), std::move(member), "http", host,
-                           port ? port : server.port};
+        return FetchSource{FetchSource::kWeb,         server.url(path), std::move(member), "http", host,
+                           port ? port : server.port, QString()};
     };
     struct Case {
         const char* name;
