@@ -171,6 +171,25 @@ std::FILE* DraftFile::stream(const char* mode)
     return stream_;
 }
 
+std::FILE* DraftFile::release(std::string& draftPath, const char* mode)
+{
+    std::FILE* released = stream(mode);
+    if (!released) return nullptr;
+    draftPath = draft_;
+    stream_ = nullptr;
+    fd_ = -1;
+    draft_.clear();
+    return released;
+}
+
+void DraftFile::adopt(const std::string& draftPath, std::FILE* stream)
+{
+    discard();
+    draft_ = draftPath;
+    stream_ = stream;
+    fd_ = stream ? ::fileno(stream) : -1;
+}
+
 bool DraftFile::write(const void* data, std::size_t size)
 {
     if (fd_ < 0 || stream_) return false;

@@ -78,6 +78,14 @@ public:
     // The draft goes; the target stays as it was.
     void discard();
 
+    // Hands the created draft's stream and path to the caller, who keeps
+    // them while it writes and gives them back by adopt() to a DraftFile of
+    // the same target, which places or discards the draft. Null when not
+    // created.
+    std::FILE* release(std::string& draftPath, const char* mode = "wb");
+    // Takes back a released draft and its stream.
+    void adopt(const std::string& draftPath, std::FILE* stream);
+
     // A failure seen by a write before, given by a caller that wrote through
     // stream(): place() then fails with it.
     void failWith(Failure failure);
