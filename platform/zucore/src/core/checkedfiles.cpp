@@ -59,9 +59,9 @@ bool openToWrite(const char* path, const char* mode, WriteTarget& out, std::stri
     if (append || (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))) {
         // A device or pipe takes the bytes as they come, and an append goes
         // to the file itself; each write is checked through the close.
-        const int fd = ::open(path, (update ? O_RDWR : O_WRONLY) | O_CLOEXEC | O_NOCTTY |
-                                        (append ? O_APPEND | O_CREAT : 0),
-                              0666);
+        const int fd = ::open(
+            path, (update ? O_RDWR : O_WRONLY) | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND | O_CREAT : 0),
+            0666);
         if (fd < 0) {
             reason = "cannot be written: " + errorText(errno);
             return false;

@@ -121,8 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
                     NamedRead{"missing", missingFile, "No such file or directory"},
                     NamedRead{"link_to_itself", linkToItself, "Too many levels of symbolic links"},
                     NamedRead{"under_a_file", fileUnderAFile, "Not a directory"},
-                    NamedRead{"beyond_the_bound", beyondTheBound,
-                              "File too large: it holds more than the 10 bytes a test file may hold (11 bytes)"},
+                    NamedRead{
+                        "beyond_the_bound", beyondTheBound,
+                        "File too large: it holds more than the 10 bytes a test file may hold (11 bytes)"},
                     NamedRead{"no_name", emptyName, "No such file or directory"}),
     [](const auto& info) { return std::string(info.param.name); });
 
