@@ -12,12 +12,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace census {
 
 namespace {
@@ -50,10 +44,6 @@ QString temporaryName(const QString& name, const QString& token)
 }
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
-
-// A file system that keeps nothing to flush (a pipe, a special file)
-// answers fsync so; that is no failure of the write.
-bool syncFailed(int fd) { return ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS; }
 
 // The draft's name: the program's temporary name (common/WorkingCopyRecord.h)
 // with a token drawn anew for each attempt.
@@ -192,18 +182,7 @@ bool TableFileIsWhole(const QString& path)
 
 bool SyncWrittenFile(const QString& path, int* error)
 {
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    int e = fd < 0 ? errno : 0;
-    if (fd >= 0) {
-        struct stat st {};
-        if (::fstat(fd, &st) != 0)
-            e = errno;
-        else if (!S_ISREG(st.st_mode))
-            e = EINVAL;
-        else if (syncFailed(fd))
-            e = errno;
-        if (::close(fd) != 0 && e == 0) e = errno;
-    }
+    const int e = zufiles::syncWrittenFile(native(path).toStdString()).error;
     if (error) *error = e;
     return e == 0;
 }

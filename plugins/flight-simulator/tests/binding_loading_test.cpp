@@ -144,9 +144,9 @@ TEST_F(BindingLoadingTest, MissingOrBrokenFilesGiveTheAircraftMessageAndNameTheF
         QByteArray text;
         QString named;
     };
-    for (const auto& [file, text, named] :
-         std::vector<Broken>{{"keyboard.ini", "key_press = [ G toggle(DG) ", "The key and controller binding files "},
-                             {"hud.ini", "HUDColor = 1\n", "The HUD layout file "}}) {
+    for (const auto& [file, text, named] : std::vector<Broken>{
+             {"keyboard.ini", "key_press = [ G toggle(DG) ", "The key and controller binding files "},
+             {"hud.ini", "HUDColor = 1\n", "The HUD layout file "}}) {
         ShellEnvironment broken;
         broken.write(file, text);
         nuvra::vorn::RecordingEngine otherEngine;

@@ -226,20 +226,9 @@ bool DraftFile::syncAndClose()
         return error == 0 || fail(systemFailure(error));
     }
     if (failure_.failed()) return fail(failure_);
-    // Another writer made the draft by its name: a plain file, synced.
-    const int fd = ::open(draft_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    int error = fd < 0 ? errno : 0;
-    if (fd >= 0) {
-        struct stat st {};
-        if (::fstat(fd, &st) != 0)
-            error = errno;
-        else if (!S_ISREG(st.st_mode))
-            error = EINVAL;
-        else
-            error = syncError(fd);
-        if (::close(fd) != 0 && error == 0) error = errno;
-    }
-    return error == 0 || fail(systemFailure(error));
+    // Another writer made the draft by its name.
+    Failure synced = syncWrittenFile(draft_);
+    return !synced.failed() || fail(std::move(synced));
 }
 
 bool DraftFile::endWrites()
@@ -282,6 +271,23 @@ void DraftFile::discard()
     fd_ = -1;
     if (!draft_.empty() && !placed_) ::unlink(draft_.c_str());
     draft_.clear();
+}
+
+Failure syncWrittenFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0)
+            error = errno;
+        else if (!S_ISREG(st.st_mode))
+            error = EINVAL;
+        else
+            error = syncError(fd);
+        if (::close(fd) != 0 && error == 0) error = errno;
+    }
+    return error == 0 ? Failure{} : systemFailure(error);
 }
 
 Failure writeWholeFile(const std::string& path, const void* bytes, std::size_t size,

@@ -115,6 +115,11 @@ private:
     bool failedToPlace_ = false;
 };
 
+// A file another writer made by its name, on the disk: a plain file (a link
+// is not followed) that syncs and closes without error; the failure (EINVAL
+// for anything else than a plain file).
+Failure syncWrittenFile(const std::string& path);
+
 // `bytes` written whole to `path` through a DraftFile; the failure (none
 // when written).
 Failure writeWholeFile(const std::string& path, const void* bytes, std::size_t size,
