@@ -115,3 +115,12 @@ function(virdantex_add_clang_check name)
     set_tests_properties(${name}_${stem} PROPERTIES LABELS unit TIMEOUT 120)
   endforeach()
 endfunction()
+
+# virdantex_check_case_names(<test program>): a test that fails when the program
+# lists a parameterised case by its bytes ("40-byte object <...>") instead of a
+# name (a PrintTo for the case's type names it).
+function(virdantex_check_case_names name)
+  add_test(NAME ${name}.case_names
+    COMMAND sh -c "! \"$1\" --gtest_list_tests | grep 'byte object'" sh $<TARGET_FILE:${name}>)
+  set_tests_properties(${name}.case_names PROPERTIES LABELS unit)
+endfunction()

@@ -9,6 +9,7 @@
 #include "common/WriteProblems.h"
 
 #include <gtest/gtest.h>
+#include <win/path.h>
 
 #include <QDir>
 #include <QFile>
@@ -121,6 +122,24 @@ TEST_F(WholeFileFolder, AWholeWriteTakesTheNameAndLeavesNothingElse)
     // Kept: off the record once named.
     EXPECT_TRUE(record(dir.path()).isEmpty());
     EXPECT_FALSE(IsWorkingCopy(path(QStringLiteral("tabela.xls"))));
+}
+
+TEST_F(WholeFileFolder, ASaveLooksItsPathUpOnceWithoutRegardToCase)
+{
+    // A new file's name is not there yet: its folder is listed once to find
+    // it without regard to case, and the temporary beside it is named in
+    // the folder found, never looked up again.
+    for (const WholeFileRole role : {WholeFileRole::Kept, WholeFileRole::WorkingCopy}) {
+        const QString name =
+            role == WholeFileRole::Kept ? QStringLiteral("NOVO.TXT") : QStringLiteral("COPIA.KML");
+        const quint64 before = win::caseLookupListings();
+        ASSERT_TRUE(WriteWholeBytes(path(name), "bytes", nullptr, role));
+        EXPECT_EQ(win::caseLookupListings() - before, 1u) << name.toStdString();
+        // Once there, the file is found by its name.
+        const quint64 again = win::caseLookupListings();
+        ASSERT_TRUE(WriteWholeBytes(path(name), "more bytes", nullptr, role));
+        EXPECT_EQ(win::caseLookupListings() - again, 0u) << name.toStdString();
+    }
 }
 
 TEST_F(WholeFileFolder, TheTemporaryIsOnTheRecordBeforeItsFirstByte)

@@ -157,7 +157,7 @@ int main(int argc, char** argv)
         std::error_code ec;
         std::string path = std::filesystem::absolute(args.settings, ec).string();
         if (ec || !Qel::Core::ZezCore::loadSettings(path.c_str())) {
-            std::printf("Could not load the settings file %s: it %s\n", args.settings.c_str(),
+            std::printf("Could not load the settings file %s: %s\n", args.settings.c_str(),
                         Qel::Core::ZezCore::getGlobalRegistry()->getLoadError().c_str());
             return kExitScript;
         }
@@ -170,7 +170,7 @@ int main(int argc, char** argv)
 
     Qel::Core::zuRegistry script;
     if (!script.load(args.script.c_str())) {
-        std::printf("Could not load optimization script %s: it %s\n", args.script.c_str(),
+        std::printf("Could not load optimization script %s: %s\n", args.script.c_str(),
                     script.getLoadError().c_str());
         return kExitScript;
     }

@@ -9,6 +9,7 @@
 #include <bde/table.h>
 #include <win/path.h>
 #include <win/text.h>
+#include <zufiles/FileMove.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -294,9 +295,12 @@ QString FinishImport(ImportWork& work, const QList<QByteArray>& dictionary, cons
             const QStringList files = QDir(work.tempFolder).entryList(QDir::Files | QDir::Hidden);
             for (const QString& file : files) {
                 const QString target = win::resolvePath(InFolder(folder, file));
-                ok = ok &&
-                     std::rename(QFile::encodeName(work.tempFolder + QLatin1Char('/') + file).constData(),
-                                 QFile::encodeName(target).constData()) == 0;
+                if (!ok) break;
+                const zufiles::Failure moved = zufiles::moveFile(
+                    QFile::encodeName(work.tempFolder + QLatin1Char('/') + file).toStdString(),
+                    QFile::encodeName(target).toStdString());
+                ok = !moved.failed();
+                if (!ok) error = moved.error;
             }
         }
     }

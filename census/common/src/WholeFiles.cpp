@@ -1,22 +1,16 @@
 #include "common/WholeFiles.h"
 
-#include "common/DraftFiles.h"
 #include "common/RunFolders.h"
 #include "common/WorkingCopies.h"
 #include "common/WorkingCopyRecord.h"
 
 #include <shpio/dbf_header.h>
 #include <win/path.h>
+#include <zufiles/DraftWrite.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace census {
 
@@ -51,153 +45,91 @@ QString temporaryName(const QString& name, const QString& token)
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
-bool exists(const QString& path)
+// The draft's name: the program's temporary name (common/WorkingCopyRecord.h)
+// with a token drawn anew for each attempt.
+std::string draftNameFor(const std::string& fileName, int attempt)
 {
-    struct stat st {};
-    return ::lstat(native(path).constData(), &st) == 0;
+    if (attempt >= kNameAttempts) return {};
+    return native(temporaryName(QFile::decodeName(QByteArray::fromStdString(fileName)), randomToken()))
+        .toStdString();
 }
-
-// The folder's entries (a rename) on the disk too; where the file system
-// cannot say, nothing more is done.
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-// A file system that keeps nothing to flush (a pipe, a special file)
-// answers fsync so; that is no failure of the write.
-bool syncFailed(int fd) { return ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS; }
 
 } // namespace
 
 WholeFile::WholeFile(const QString& target, WholeFileRole role)
     : target_(QFileInfo(win::resolvePath(target)).absoluteFilePath()), role_(role)
-{}
+{
+    zufiles::DraftOptions options;
+    options.draftName = draftNameFor;
+    // On the record before its first byte; the draft's path is named in the
+    // folder resolved above and is looked up no more.
+    options.onDraftNamed = [this](const std::string& draftPath) {
+        const QString candidate = QFile::decodeName(QByteArray::fromStdString(draftPath));
+        int error = 0;
+        if (!RememberResolvedCopy(candidate, &error)) return zufiles::systemFailure(error);
+        // A record outside the data folder is named in the run's own folder,
+        // so that a start after this run died finds it too.
+        const QString recordFolder = RecordFolderOfResolved(candidate);
+        if (recordFolder != WorkingCopyRoot()) NoteRecordFolderOfThisRun(recordFolder);
+        temporary_ = candidate;
+        return zufiles::Failure{};
+    };
+    draft_ = std::make_unique<zufiles::DraftFile>(native(target_).toStdString(), std::move(options));
+}
 
 WholeFile::~WholeFile()
 {
     if (!committed_) discard();
 }
 
-bool WholeFile::name()
-{
-    if (!temporary_.isEmpty()) return true;
-    const QFileInfo target(target_);
-    QString candidate;
-    for (int i = 0; i < kNameAttempts && candidate.isEmpty(); ++i) {
-        const QString c =
-            target.absolutePath() + QLatin1Char('/') + temporaryName(target.fileName(), randomToken());
-        if (!exists(c)) candidate = c;
-    }
-    if (candidate.isEmpty()) {
-        error_ = EEXIST;
-        return false;
-    }
-    // On the record before its first byte.
-    int error = 0;
-    if (!RememberWorkingCopy(candidate, &error)) {
-        error_ = error;
-        return false;
-    }
-    // A record outside the data folder is named in the run's own folder, so
-    // that a start after this run died finds it too.
-    const QString recordFolder = RecordFolderOf(candidate);
-    if (recordFolder != WorkingCopyRoot()) NoteRecordFolderOfThisRun(recordFolder);
-    temporary_ = candidate;
-    return true;
-}
+bool WholeFile::name() { return draft_->name() || fail(); }
 
 bool WholeFile::reserve() { return name(); }
 
-bool WholeFile::open()
-{
-    if (!name()) return false;
-    fd_ = ::open(native(temporary_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
-        fail(errno);
-        return false;
-    }
-    return true;
-}
+bool WholeFile::open() { return draft_->create() || fail(); }
 
 bool WholeFile::write(const char* data, qint64 size)
 {
-    if (fd_ < 0) return false;
-    if (const int error = WriteAllTo(fd_, data, size); error != 0) {
-        fail(error);
-        return false;
-    }
-    return true;
+    if (temporary_.isEmpty() || committed_ || size < 0) return false;
+    return draft_->write(data, std::size_t(size)) || fail();
 }
 
 bool WholeFile::close()
 {
-    if (fd_ < 0) return !temporary_.isEmpty();
-    const int result = ::close(fd_);
-    fd_ = -1;
-    if (result != 0) {
-        fail(errno);
-        return false;
-    }
-    return true;
+    if (temporary_.isEmpty()) return false;
+    return draft_->endWrites() || fail();
 }
 
 bool WholeFile::commit(const std::function<bool(const QString& temporary)>& whole)
 {
     if (committed_ || temporary_.isEmpty()) return committed_;
-    if (fd_ >= 0) {
-        int error = syncFailed(fd_) ? errno : 0;
-        if (::close(fd_) != 0 && error == 0) error = errno;
-        fd_ = -1;
-        if (error != 0) {
-            fail(error);
-            return false;
-        }
-    } else if (int error = 0; !SyncWrittenFile(temporary_, &error)) {
-        fail(error);
-        return false;
-    }
-    if (whole && !whole(temporary_)) {
-        fail(0);
-        return false;
-    }
-    // The file replaced keeps its permissions.
-    struct stat old {};
-    if (::stat(native(target_).constData(), &old) == 0)
-        ::chmod(native(temporary_).constData(), old.st_mode & 07777);
-    if (role_ == WholeFileRole::WorkingCopy) {
+    const QString placed = QFile::decodeName(QByteArray::fromStdString(draft_->target()));
+    const bool done = draft_->place([&](const std::string& draftPath) {
+        if (whole && !whole(QFile::decodeName(QByteArray::fromStdString(draftPath))))
+            return zufiles::Failure{0, "refused by its check"};
         int error = 0;
-        if (!RememberWorkingCopy(target_, &error)) {
-            fail(error);
-            return false;
-        }
-    }
-    if (::rename(native(temporary_).constData(), native(target_).constData()) != 0) {
-        fail(errno);
-        return false;
-    }
-    syncFolder(QFileInfo(target_).absolutePath());
+        if (role_ == WholeFileRole::WorkingCopy && !RememberResolvedCopy(placed, &error))
+            return zufiles::systemFailure(error);
+        return zufiles::Failure{};
+    });
+    if (!done) return fail();
     committed_ = true;
     // Renamed: off the record.
-    DeleteWorkingCopy(temporary_);
+    ForgetResolvedCopy(temporary_);
     return true;
 }
 
 void WholeFile::discard()
 {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    if (temporary_.isEmpty()) return;
-    DeleteWorkingCopy(temporary_);
+    draft_->discard();
+    if (!temporary_.isEmpty()) ForgetResolvedCopy(temporary_);
 }
 
-void WholeFile::fail(int error)
+bool WholeFile::fail()
 {
-    error_ = error;
+    error_ = draft_->failure().error;
     discard();
+    return false;
 }
 
 bool WriteWholeBytes(const QString& target, const QByteArray& bytes, int* error, WholeFileRole role)
@@ -250,18 +182,7 @@ bool TableFileIsWhole(const QString& path)
 
 bool SyncWrittenFile(const QString& path, int* error)
 {
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    int e = fd < 0 ? errno : 0;
-    if (fd >= 0) {
-        struct stat st {};
-        if (::fstat(fd, &st) != 0)
-            e = errno;
-        else if (!S_ISREG(st.st_mode))
-            e = EINVAL;
-        else if (syncFailed(fd))
-            e = errno;
-        if (::close(fd) != 0 && e == 0) e = errno;
-    }
+    const int e = zufiles::syncWrittenFile(native(path).toStdString()).error;
     if (error) *error = e;
     return e == 0;
 }

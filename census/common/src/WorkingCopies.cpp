@@ -76,7 +76,8 @@ QString& recordRoot()
 }
 
 // One key per file whatever case or separators the name was given in.
-QString key(const QString& path) { return QFileInfo(win::resolvePath(path)).absoluteFilePath().toLower(); }
+QString keyOfResolved(const QString& exactPath) { return QFileInfo(exactPath).absoluteFilePath().toLower(); }
+QString key(const QString& path) { return keyOfResolved(win::resolvePath(path)); }
 
 // The record and the lock guarding it, in the folder of the record.
 struct RecordFiles {
@@ -96,15 +97,17 @@ struct RecordPlace {
     QString folder, name;
 };
 
-RecordPlace placeOf(const QString& path)
+RecordPlace placeOfResolved(const QString& exactPath)
 {
-    const QFileInfo file(win::resolvePath(path));
+    const QFileInfo file(exactPath);
     const QString absolute = file.absoluteFilePath();
     const QString root = recordRoot();
     if (!root.isEmpty() && absolute.startsWith(root + QLatin1Char('/')))
         return {root, absolute.mid(root.size() + 1)};
     return {file.absolutePath(), file.fileName()};
 }
+
+RecordPlace placeOf(const QString& path) { return placeOfResolved(win::resolvePath(path)); }
 
 std::vector<CopyRecordLine> readRecord(const QString& record)
 {
@@ -151,6 +154,8 @@ QString WorkingCopyRoot() { return recordRoot(); }
 
 QString RecordFolderOf(const QString& path) { return placeOf(path).folder; }
 
+QString RecordFolderOfResolved(const QString& exactPath) { return placeOfResolved(exactPath).folder; }
+
 CopyOwner ThisRun()
 {
     // Known once per process (a forked child is another run).
@@ -169,14 +174,28 @@ bool RunIsAlive(const CopyOwner& owner)
 
 bool RememberWorkingCopy(const QString& path, int* error)
 {
-    const RecordPlace place = placeOf(path);
+    return RememberResolvedCopy(win::resolvePath(path), error);
+}
+
+bool RememberResolvedCopy(const QString& exactPath, int* error)
+{
+    const RecordPlace place = placeOfResolved(exactPath);
     const int e = withRecord(place.folder, [&](const RecordFiles& files) {
         return writeRecord(files.record, WithCopy(readRecord(files.record), ThisRun(), place.name, true));
     });
     if (error) *error = e;
     if (e != 0) return false;
-    copies().insert(key(path));
+    copies().insert(keyOfResolved(exactPath));
     return true;
+}
+
+void ForgetResolvedCopy(const QString& exactPath)
+{
+    if (!copies().remove(keyOfResolved(exactPath))) return;
+    const RecordPlace place = placeOfResolved(exactPath);
+    withRecord(place.folder, [&](const RecordFiles& files) {
+        return writeRecord(files.record, WithCopy(readRecord(files.record), ThisRun(), place.name, false));
+    });
 }
 
 bool IsWorkingCopy(const QString& path) { return copies().contains(key(path)); }

@@ -12,6 +12,9 @@
 #include <zucore/zuRegistry.h>
 #include <zucore/zuReport.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace Qel::Exp {
 
 using Qel::Core::zuAdopt;
@@ -282,13 +285,13 @@ bool zuImpSceneGraphBuilder::optimize(Qel::Core::zuLoadContext* load)
     Qel::Core::zuRegistry registry;
     if (!registry.load(path.c_str(), "")) {
         // A file there that is none to read (a folder, a device) is named with why.
-        if (registry.getLoadError() == "does not exist")
+        if (registry.getLoadError() == std::strerror(ENOENT))
             zuReportWarning(
                 "There is no %s file.\nThis file contains the optimization parameters to be performed.\n",
                 path.c_str());
         else
             zuReportWarning(
-                "The file %s %s.\nThis file contains the optimization parameters to be performed.\n",
+                "The file %s: %s.\nThis file contains the optimization parameters to be performed.\n",
                 path.c_str(), registry.getLoadError().c_str());
         return false;
     }

@@ -4,8 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <filesystem>
-#include <system_error>
+#include <zufiles/FileMove.h>
 
 namespace nuvra::file {
 
@@ -13,27 +12,12 @@ bool exists(const QString& path) { return !path.isEmpty() && QFileInfo::exists(p
 
 bool move(const QString& from, const QString& to)
 {
-    namespace fs = std::filesystem;
     if (!QFileInfo(from).isFile()) return false;
     if (from == to) return true;
-    const fs::path source(QFile::encodeName(from).toStdString());
-    const fs::path target(QFile::encodeName(to).toStdString());
-    std::error_code error;
-    // rename replaces the target in one step, so it is never lost halfway.
-    fs::rename(source, target, error);
-    if (!error) return true;
-    if (error != std::errc::cross_device_link) return false;
-    // Another file system: copy next to the target, then rename over it.
-    fs::path staged = target;
-    staged += ".moving";
-    if (!fs::copy_file(source, staged, fs::copy_options::overwrite_existing, error)) return false;
-    fs::rename(staged, target, error);
-    if (error) {
-        fs::remove(staged, error);
-        return false;
-    }
-    fs::remove(source, error);
-    return true;
+    // One rename replaces the target in one step, so it is never lost
+    // halfway; another file system gets a whole copy, then the source goes.
+    return !zufiles::moveFile(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString())
+                .failed();
 }
 
 QString getCompatName(const QString& name, bool mustExist)

@@ -100,7 +100,7 @@ XmlReader::XmlReader(const QString& path)
     std::string bytes, reason;
     if (!Qel::Core::zuReadNamedFile(QFile::encodeName(path).constData(), Qel::Core::kSettingsFileKind, bytes,
                                     &reason)) {
-        error = QStringLiteral("\"%1\" %2").arg(path, QString::fromLocal8Bit(reason.c_str()));
+        error = QStringLiteral("\"%1\": %2").arg(path, QString::fromLocal8Bit(reason.c_str()));
         return;
     }
     parse(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));

@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <zufiles/DraftWrite.h>
+#include <zufiles/FileMove.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -115,10 +117,11 @@ bool RenameFile(const QString& from, const QString& to)
 {
     const QString src = resolvePath(from);
     const QString dst = resolvePath(to);
-    if (!QFileInfo::exists(src) || QFileInfo::exists(dst)) return false;
-    std::error_code ec;
-    fs::rename(toFs(src), toFs(dst), ec);
-    return !ec;
+    if (!QFileInfo::exists(src)) return false;
+    // A name that is taken is left as it is, also when it is taken meanwhile.
+    return !zufiles::moveFile(QFile::encodeName(src).toStdString(), QFile::encodeName(dst).toStdString(),
+                              zufiles::AtTarget::Keep)
+                .failed();
 }
 
 bool CopyFile(const QString& from, const QString& to, bool failIfExists)
@@ -135,18 +138,10 @@ bool CopyFile(const QString& from, const QString& to, bool failIfExists)
 
 bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* why)
 {
-    // Unbuffered: a short write is seen here (a buffered one would only
-    // be cut short when the file is committed, and taken all the same).
-    QSaveFile file(resolvePath(path));
-    errno = 0;
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size() &&
-        file.commit())
-        return true;
-    const int error = errno != 0 ? errno : EIO;
-    if (why)
-        *why = file.error() != QFileDevice::NoError ? file.errorString()
-                                                    : QString::fromLocal8Bit(std::strerror(error));
-    file.cancelWriting();
+    const zufiles::Failure failure = zufiles::writeWholeFile(
+        QFile::encodeName(resolvePath(path)).toStdString(), bytes.constData(), std::size_t(bytes.size()));
+    if (!failure.failed()) return true;
+    if (why) *why = QString::fromLocal8Bit(failure.text.c_str());
     return false;
 }
 

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QMap>
 
+#include <atomic>
+
 #include <sys/stat.h>
 
 namespace win {
@@ -29,9 +31,12 @@ bool exists(const QString& p)
     return ::lstat(QFile::encodeName(p).constData(), &st) == 0;
 }
 
+std::atomic<quint64> folderListings{0};
+
 // The entry of `dir` whose name equals `name` without regard to case.
 QString findEntry(const QString& dir, const QString& name)
 {
+    folderListings.fetch_add(1, std::memory_order_relaxed);
     QDir d(dir.isEmpty() ? QStringLiteral(".") : dir);
     const QStringList entries =
         d.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -111,6 +116,8 @@ QString resolvePath(const QString& path)
     if (!trailing && base.size() > 1) base.chop(1);
     return base;
 }
+
+quint64 caseLookupListings() { return folderListings.load(std::memory_order_relaxed); }
 
 bool FileExists(const QString& path) { return QFileInfo(resolvePath(path)).isFile(); }
 

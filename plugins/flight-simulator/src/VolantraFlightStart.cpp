@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <stdexcept>
 
 #include "cpl/util/registry.h"
 #include "nuvra/system.h"
@@ -52,6 +53,17 @@ QString otherPlanetText(const QString& environmentFile, double environmentRadius
 // True when the aircraft would reach the ground within the crash-time
 // threshold at approach speed, or starts lower than the AGL limit: it
 // then starts on the ground instead.
+// Runs one step of a flight's load; its failure is named by the file the
+// step reads ("The HUD layout file F:"), before the cause.
+template <class Step> void loadFile(const QString& file, Step step)
+{
+    try {
+        step();
+    } catch (const std::exception& e) {
+        throw std::runtime_error((file + QStringLiteral(":\n")).toLocal8Bit().toStdString() + e.what());
+    }
+}
+
 bool tooLowForFlight(double pitch, double heightAboveTerrain, double approachSpeed, double crashTimeThreshold,
                      double aglLimit)
 {
@@ -84,13 +96,18 @@ bool Volantra::loadConfigurationFiles()
     // they are rebuilt after every load, and stay empty when it fails.
     clearBindings();
     try {
-        loadAircraft(files.aircraftFile, files.environmentFile);
+        loadFile(QStringLiteral("The aircraft file %1 (with the environment file %2)")
+                     .arg(files.aircraftFile, files.environmentFile),
+                 [&] { loadAircraft(files.aircraftFile, files.environmentFile); });
         // A reloaded aircraft may have another number of contact patches.
         if (integrator) integrator->contacts.resize(model.collision.patches.size());
         // One rate per engine, all at rest.
         pilotInputs.powerRates.assign(model.powerInputs.size(), 0.0);
-        loadBindings(files.keyboardFile, files.controllerFolder, files.defaultControllerFile);
-        loadHudLayout(files.hudLayoutFile);
+        loadFile(QStringLiteral("The key and controller binding files %1").arg(files.keyboardFile), [&] {
+            loadBindings(files.keyboardFile, files.controllerFolder, files.defaultControllerFile);
+        });
+        loadFile(QStringLiteral("The HUD layout file %1").arg(files.hudLayoutFile),
+                 [&] { loadHudLayout(files.hudLayoutFile); });
     } catch (const std::exception& e) {
         showAircraftFileMessage(QString::fromLocal8Bit(e.what()));
         return false;

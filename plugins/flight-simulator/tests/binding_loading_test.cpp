@@ -137,10 +137,16 @@ TEST_F(BindingLoadingTest, ABadKeyboardEntryIsReportedAndTheFlightStillRuns)
     EXPECT_EQ(sim.getKeyPressBindings().size(), 1u);
 }
 
-TEST_F(BindingLoadingTest, MissingOrBrokenFilesGiveTheAircraftMessage)
+TEST_F(BindingLoadingTest, MissingOrBrokenFilesGiveTheAircraftMessageAndNameTheFileByWhatItIs)
 {
-    for (const auto& [file, text] : std::vector<std::pair<QString, QByteArray>>{
-             {"keyboard.ini", "key_press = [ G toggle(DG) "}, {"hud.ini", "HUDColor = 1\n"}}) {
+    struct Broken {
+        QString file;
+        QByteArray text;
+        QString named;
+    };
+    for (const auto& [file, text, named] : std::vector<Broken>{
+             {"keyboard.ini", "key_press = [ G toggle(DG) ", "The key and controller binding files "},
+             {"hud.ini", "HUDColor = 1\n", "The HUD layout file "}}) {
         ShellEnvironment broken;
         broken.write(file, text);
         nuvra::vorn::RecordingEngine otherEngine;
@@ -149,6 +155,9 @@ TEST_F(BindingLoadingTest, MissingOrBrokenFilesGiveTheAircraftMessage)
         EXPECT_FALSE(other.isFlying()) << file.toStdString();
         EXPECT_TRUE(broken.prompt.shown.size() == 1 && broken.prompt.shown.front().contains(AIRCRAFT_MESSAGE))
             << file.toStdString() << broken.prompt.shown.join("\n").toStdString();
+        EXPECT_TRUE(!broken.prompt.shown.isEmpty() &&
+                    broken.prompt.shown.front().contains("\n\n" + named + broken.folder() + file + ":\n"))
+            << broken.prompt.shown.join("\n").toStdString();
         if (file == "keyboard.ini") {
             EXPECT_TRUE(other.getKeyPressBindings().empty());
         }

@@ -253,7 +253,8 @@ TEST_F(MasterConfigTest, MissingFileIsInvalidAndNamesThePath)
 {
     const MasterConfigContents c = MasterConfig::readMasterConfigFile();
     EXPECT_FALSE(c.valid);
-    EXPECT_EQ(c.error, "couldn't open " + iniPath() + " for reading:\n" + iniPath() + " does not exist");
+    EXPECT_EQ(c.error,
+              "couldn't open " + iniPath() + " for reading:\n" + iniPath() + ": No such file or directory");
 }
 
 TEST_F(MasterConfigTest, UrlIsTakenOverEvenFromAnInvalidFile)

@@ -61,7 +61,7 @@ QString misplacedSettingText(const QString& file, const QString& key, const QStr
 
 QString unreadableSettingsText(const QString& file, const QString& why)
 {
-    return QObject::tr("%1 %2; the defaults are used.").arg(file, why);
+    return QObject::tr("%1: %2; the defaults are used.").arg(file, why);
 }
 
 } // namespace collada

@@ -194,16 +194,16 @@ TEST(ImporterSettings, ASettingsFileThatIsAFolderOrADeviceIsNamedAndTheDefaultsA
         const char* why;
     };
     const Case cases[] = {
-        {"folder", [](const QString& file) { QDir().mkpath(file); }, "is a folder, not a file"},
+        {"folder", [](const QString& file) { QDir().mkpath(file); }, "Is a directory"},
         {"link to a device", [](const QString& file) { QFile::link("/dev/zero", file); },
-         "is a device, not a file"},
+         "Is a device, not a file"},
     };
     for (const Case& c : cases) {
         QTemporaryDir dir;
         const QString file = dir.filePath(kGlobalSettingsFile);
         c.make(file);
         const GlobalSettings read = GlobalSettings::readFrom(dir.path());
-        EXPECT_EQ(read.warnings(), QStringList{file + " " + c.why + "; the defaults are used."}) << c.name;
+        EXPECT_EQ(read.warnings(), QStringList{file + ": " + c.why + "; the defaults are used."}) << c.name;
         EXPECT_EQ(read.maxModelBytes(), std::size_t(1024) << 20) << c.name;
     }
 }

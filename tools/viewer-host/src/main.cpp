@@ -235,12 +235,12 @@ bool hasDisplay()
 QString plainText(QString html) { return html.remove(QRegularExpression("<[^>]*>")).trimmed(); }
 
 // A file a user names, read whole by the engine core's one reader; false
-// with `error` naming the file and why ("/dev/zero is a device, not a file").
+// with `error` naming the file and why ("/dev/zero: Is a device, not a file").
 bool readNamedFile(const QString& name, const Qel::Core::zuFileKind& kind, std::string& bytes, QString& error)
 {
     std::string reason;
     if (Qel::Core::zuReadNamedFile(QFile::encodeName(name).constData(), kind, bytes, &reason)) return true;
-    error = name + " " + QString::fromLocal8Bit(reason.c_str());
+    error = name + ": " + QString::fromLocal8Bit(reason.c_str());
     return false;
 }
 

@@ -40,34 +40,41 @@ cp "$zub" "$work/in.zub"
 
 # zuopt: settings, script and input that are no files.
 for settings in folder.ini zero.ini; do
-    expect 2 "Could not load the settings file $work/$settings: it is " \
+    expect 2 "Could not load the settings file $work/$settings: Is a " \
         "$zuopt" --settings "$work/$settings" "$work/script.ini" "$work/in.zub" "$work/out.zub"
 done
-expect 2 "Could not load the settings file /dev/zero: it is a device, not a file" \
+expect 2 "Could not load the settings file /dev/zero: Is a device, not a file" \
     "$zuopt" --settings /dev/zero "$work/script.ini" "$work/in.zub" "$work/out.zub"
-expect 2 "Could not load optimization script $work/folder.ini: it is a folder, not a file" \
+expect 2 "Could not load optimization script $work/folder.ini: Is a directory" \
     "$zuopt" "$work/folder.ini" "$work/in.zub" "$work/out.zub"
-expect 2 "Could not load optimization script /dev/zero: it is a device, not a file" \
+expect 2 "Could not load optimization script /dev/zero: Is a device, not a file" \
     "$zuopt" /dev/zero "$work/in.zub" "$work/out.zub"
-expect 3 'cannot read "/dev/zero": is a device, not a file' "$zuopt" "$work/script.ini" /dev/zero "$work/out.zub"
-expect 3 "cannot read \"$work/zero.ini\": is a device, not a file" \
+expect 3 'cannot read "/dev/zero": Is a device, not a file' "$zuopt" "$work/script.ini" /dev/zero "$work/out.zub"
+expect 3 "cannot read \"$work/zero.ini\": Is a device, not a file" \
     "$zuopt" "$work/script.ini" "$work/zero.ini" "$work/out.zub"
+# A pipe, and a kernel file that tells no size and never ends: refused before
+# more than a small bound is read.
+mkfifo "$work/pipe.zub"
+expect 3 "cannot read \"$work/pipe.zub\": Is a named pipe, not a file" \
+    "$zuopt" "$work/script.ini" "$work/pipe.zub" "$work/out.zub"
+expect 3 'cannot read "/proc/self/pagemap": File too large: it holds more than the 1 MiB a model file that tells no size may hold' \
+    "$zuopt" "$work/script.ini" /proc/self/pagemap "$work/out.zub"
 # zuopt: outputs that cannot be written.
 expect 5 'the ZUB file "/dev/full" cannot be written: No space left on device' \
     "$zuopt" "$work/script.ini" "$work/in.zub" /dev/full
 [ -c /dev/full ] || fail "/dev/full is no longer a device"
-expect 5 "the ZUB file \"$work/folder.ini\" is a folder, not a file" \
+expect 5 "the ZUB file \"$work/folder.ini\" cannot be written: Is a directory" \
     "$zuopt" "$work/script.ini" "$work/in.zub" "$work/folder.ini"
 expect 0 "" "$zuopt" "$work/script.ini" "$work/in.zub" "$work/out.zub"
 [ -s "$work/out.zub" ] || fail "zuopt wrote no output"
 
 export QT_QPA_PLATFORM=offscreen
 viewer=("$host" --settings "$work/user.ini")
-expect 2 "viewer-host: the flight script /dev/zero is a device, not a file" "${viewer[@]}" --fly /dev/zero
-expect 2 "viewer-host: the flight script $work/folder.ini is a folder, not a file" "${viewer[@]}" --fly "$work/folder.ini"
-expect 2 "viewer-host: the settings file /dev/zero is a device, not a file" \
+expect 2 "viewer-host: the flight script /dev/zero: Is a device, not a file" "${viewer[@]}" --fly /dev/zero
+expect 2 "viewer-host: the flight script $work/folder.ini: Is a directory" "${viewer[@]}" --fly "$work/folder.ini"
+expect 2 "viewer-host: the settings file /dev/zero: Is a device, not a file" \
     "$host" --settings /dev/zero --frames 0
-expect 2 "viewer-host: the settings file $work/zero.ini is a device, not a file" \
+expect 2 "viewer-host: the settings file $work/zero.ini: Is a device, not a file" \
     "$host" --settings "$work/zero.ini" --frames 0
 expect 2 "viewer-host: --load: the URL is empty; name a model's file or URL" "${viewer[@]}" --load '' --cache "$work/cache"
 expect 2 "viewer-host: --install: /nonexistent is not a folder" "${viewer[@]}" --install /nonexistent --frames 0
@@ -80,7 +87,7 @@ grep -qF "name it with --install" "$work/out.txt" || fail "the install message s
 cp -a "$(dirname "$host")" "$work/install"
 rm -f "$work/install/morvane/ImporterGlobalSettings.ini"
 mkdir "$work/install/morvane/ImporterGlobalSettings.ini"
-expect 0 "ImporterGlobalSettings.ini is a folder, not a file; the defaults are used." \
+expect 0 "ImporterGlobalSettings.ini: Is a directory; the defaults are used." \
     "$work/install/viewer-host" --settings "$work/user.ini" --cache "$work/cache-folder" --load "$models/cube.dae"
 grep -q "^summary target 1 $models/cube.dae: nodes [0-9]*, geometries 1, triangles 12," "$work/out.txt" ||
     { cat "$work/out.txt"; fail "the model did not load with the defaults"; }

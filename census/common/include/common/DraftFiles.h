@@ -6,16 +6,12 @@
 #include <QByteArray>
 #include <QString>
 
-#include <QtGlobal>
-
 namespace census {
 
-// All of `size` bytes written to the open file `fd`, again after an
-// interruption; the system's error number, 0 when done.
-int WriteAllTo(int fd, const char* data, qint64 size);
 // `bytes` written to `path` through a draft beside it (the name with
-// ".novo"), flushed to the disk and renamed over it, the draft removed when
-// that fails: for the small files that keep the run's own records, which
+// ".novo") by the file layer's one writer (zufiles/DraftWrite.h), flushed
+// to the disk and renamed over it, the draft removed when that fails: for
+// the small files that keep the run's own records, which
 // cannot themselves be on a record. A draft a run that died left is written
 // anew. The system's error number, 0 when done.
 int ReplaceThroughDraft(const QString& path, const QByteArray& bytes);

@@ -7,11 +7,19 @@
 // flushed to the disk and closed without error, and accepted by the check
 // the caller gives (a table's or a picture's own reader). A write that fails
 // leaves the file that was there as it was, or none, and no temporary.
+// The write itself is the file layer's (zufiles/DraftWrite.h: a link written
+// through, the mode kept, the file and its folder synced); the record of
+// temporaries is the program's own.
 #pragma once
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+namespace zufiles {
+class DraftFile;
+}
 
 namespace census {
 
@@ -56,12 +64,12 @@ public:
 
 private:
     bool name();
-    void fail(int error);
+    bool fail();
 
     QString target_;
     QString temporary_;
     WholeFileRole role_;
-    int fd_ = -1;
+    std::unique_ptr<zufiles::DraftFile> draft_;
     int error_ = 0;
     bool committed_ = false;
 };

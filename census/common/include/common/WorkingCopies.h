@@ -21,6 +21,12 @@ QString WorkingCopyRoot();
 // Puts the file on its folder's record as this run's; false (with the
 // system's error number in `error`) when the record cannot be written.
 bool RememberWorkingCopy(const QString& path, int* error = nullptr);
+// The same for a path that is already this machine's own (a draft's, named
+// in a resolved folder): no component is looked up again.
+bool RememberResolvedCopy(const QString& exactPath, int* error = nullptr);
+// Takes a file of this run's off its record once it is gone (a draft
+// removed or renamed), for a path that is already this machine's own.
+void ForgetResolvedCopy(const QString& exactPath);
 bool IsWorkingCopy(const QString& path);
 // Deletes the file when the program made it; returns whether it was deleted.
 // A file of this run's that is no longer there just leaves the record.
@@ -74,5 +80,7 @@ QString ExistingKmlMessage(const QString& kml, bool heldByAnotherRun);
 // The folder whose record holds `path`: the data folder of this run when
 // the file lies below it, else the file's own folder.
 QString RecordFolderOf(const QString& path);
+// The same for a path that is already this machine's own.
+QString RecordFolderOfResolved(const QString& exactPath);
 
 } // namespace census

@@ -23,10 +23,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QTabBar>
 #include <QTableView>
 #include <QTimer>
+
+#include <zufiles/DraftWrite.h>
 
 namespace vcl::qt {
 
@@ -233,11 +234,11 @@ private:
         const QByteArray sequence = request.readAll().trimmed();
         request.close();
         request.remove();
-        QSaveFile state(folder_.filePath(QStringLiteral("state")));
-        if (!state.open(QIODevice::WriteOnly)) return;
-        state.write("seq\t" + sequence + '\n');
-        state.write(describeScreen().toUtf8());
-        state.commit();
+        // Whole or not at all: the reader never sees half a state.
+        const QByteArray state = "seq\t" + sequence + '\n' + describeScreen().toUtf8();
+        (void)zufiles::writeWholeFile(
+            QFile::encodeName(folder_.filePath(QStringLiteral("state"))).toStdString(), state.constData(),
+            std::size_t(state.size()));
     }
 
     QDir folder_;

@@ -38,6 +38,10 @@ QString toNativeSeparators(const QString& path);
 // (to the current folder).
 QString resolvePath(const QString& path);
 
+// How many folders the lookups without regard to case listed in this
+// process so far (what resolving paths costs, for tests and measurements).
+quint64 caseLookupListings();
+
 bool FileExists(const QString& path); // an existing file (not a folder)
 bool DirectoryExists(const QString& path);
 

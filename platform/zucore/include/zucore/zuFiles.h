@@ -56,8 +56,8 @@ public:
     // the close failed (nothing then takes the file's name), with getError()
     // saying why.
     virtual bool close();
-    // Why the last open or close failed ("is a folder, not a file", "No
-    // space left on device"); empty when it did not.
+    // Why the last open or close failed ("Is a directory", "cannot be
+    // written: No space left on device"); empty when it did not.
     const char* getError() const { return _error.c_str(); }
     virtual bool isOpen() const { return _fp != nullptr; }
     virtual size_t read(void* buffer, size_t size);
@@ -135,24 +135,28 @@ inline constexpr zuFileKind kScriptFileKind{"script", uint64_t(16) << 20};
 // use on this thread (zuLoadBudget), or the default bound of one load.
 zuFileKind zuModelFileKind();
 
-// The one reader of a file a user names or a model brings: the whole of a
-// regular file (a link is followed), at most kind.mostBytes bytes, into
-// `out`. False otherwise, with `reason` (when given) saying why in words
-// that follow the file's name: "does not exist", "is a folder, not a file",
-// "is a device, not a file", "is a pipe or socket, not a file", "holds more
-// than the 16 MiB a settings file may hold", "cannot be read: Permission
-// denied". A named memory file stands for the file when zuFile is
-// redirected to zuMemoryFile.
+// The one reader of a file a user names or a model brings (the file
+// layer's, zufiles/NamedRead.h): the whole of a regular file (a link is
+// followed), at most kind.mostBytes bytes, into `out`; a file that tells no
+// size (a kernel file) at most 1 MiB. False otherwise, with `reason` (when
+// given) saying why, said after the file's name and ": " in the system's
+// style: "No such file or directory", "Is a directory", "Is a device, not
+// a file", "Is a named pipe, not a file", "File too large: it holds more
+// than the 16 MiB a settings file may hold", "Permission denied". A named
+// memory file stands for the file when zuFile is redirected to
+// zuMemoryFile.
 bool zuReadNamedFile(const char* fileName, const zuFileKind& kind, std::string& out,
                      std::string* reason = nullptr);
 // A model's file (zuModelFileKind) read by zuReadNamedFile.
 bool zuReadWholeFile(const char* fileName, std::string& out, std::string* reason = nullptr);
 
 // The one writer of a file made whole: the bytes go through a zuFile opened
-// "wb" (a temporary file in the same folder, renamed when whole; a device
-// written as it is, checked through its close). False, with `reason` (when
-// given) saying why ("No space left on device", "is a folder, not a file",
-// "its folder does not exist"), and no file of the name made or cut.
+// "wb" (the file layer's draft in the same folder, renamed when whole; a
+// device written as it is, checked through its close). False, with `reason`
+// (when given) saying why in words that follow the file's name ("cannot be
+// written: No space left on device", "cannot be written: Is a directory",
+// "cannot be written: its folder F does not exist"), and no file of the
+// name made or cut.
 bool zuWriteWholeFile(const char* fileName, const void* bytes, size_t size, std::string* reason = nullptr);
 inline bool zuWriteWholeFile(const char* fileName, const std::string& bytes, std::string* reason = nullptr)
 {

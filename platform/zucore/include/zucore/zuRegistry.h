@@ -42,7 +42,7 @@ public:
     // is a regular file of at most kSettingsFileKind's bytes, read by
     // zuReadNamedFile (zuFiles.h), and getLoadError() says why it was not.
     bool load(const char* path, const char* prefix = "");
-    // Why the last load read no file ("is a folder, not a file"); empty
+    // Why the last load read no file ("Is a directory"); empty
     // when it read one.
     const std::string& getLoadError() const { return _loadError; }
     bool loadFromText(const char* text, const char* prefix = "");

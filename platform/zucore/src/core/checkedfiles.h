@@ -1,6 +1,6 @@
-// The checks behind zuFile, zuReadNamedFile and zuWriteWholeFile: what
-// stands at a name that is read, and the temporary file a write goes to
-// until it is whole.
+// The checks behind zuFile, zuReadNamedFile and zuWriteWholeFile, on the
+// file layer (zufiles/): what stands at a name that is read, and the draft a
+// write goes to until it is whole.
 #pragma once
 
 #include <cstdio>
@@ -9,7 +9,7 @@
 namespace Qel::Core::checked {
 
 // Opens a regular file (a link followed) to read: its descriptor, or -1
-// with `reason` saying why ("does not exist", "is a folder, not a file",
+// with `reason` saying why ("No such file or directory", "Is a directory",
 // ...). `bytes` gets its size as the file system tells it.
 int openToRead(const char* path, std::string& reason, long long* bytes = nullptr);
 

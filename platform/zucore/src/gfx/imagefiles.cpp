@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -876,7 +877,7 @@ bool readImageFile(const char* fileName, ImageFileBytes& bytes, std::string& rea
 {
     zuSmartPointer<zuFile> f = zuAdopt(zuFile::_instantiateFromPool(nullptr));
     if (!f || !f->open(fileName, "rb")) {
-        reason = f && *f->getError() ? f->getError() : "does not exist";
+        reason = f && *f->getError() ? f->getError() : std::strerror(ENOENT);
         return false;
     }
     const long length = f->getLength();
@@ -904,7 +905,7 @@ bool zuImage::load(const char* fileName)
     ImageFileBytes bytes;
     std::string reason;
     if (!fileName || !readImageFile(fileName, bytes, reason)) {
-        zuReportError("the image file \"%s\" %s", fileName ? fileName : "", reason.c_str());
+        zuReportError("the image file \"%s\": %s", fileName ? fileName : "", reason.c_str());
         return false;
     }
     // The bytes are the reader's own: they may change as the pixels are read.

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -39,6 +40,8 @@ struct NamedRead {
     std::string (*make)(const TempDir&);
     const char* reason; // empty: read
 };
+// The case's name where a listing or a failure shows the case.
+void PrintTo(const NamedRead& c, std::ostream* os) { *os << c.name; }
 
 std::string regularFile(const TempDir& f)
 {
@@ -101,7 +104,7 @@ TEST_P(NamedFiles, AreReadOnlyWhenARegularFileWithinTheBoundStandsThere)
     EXPECT_FALSE(read);
     EXPECT_EQ(reason, c.reason);
     // A file opened to read says the same (it reads as it goes: no bound).
-    if (std::string(c.reason).rfind("holds more", 0) == 0) return;
+    if (std::string(c.reason).rfind("File too large", 0) == 0) return;
     zuSmartPointer<zuFile> file = zuFile::_instantiateRef();
     EXPECT_FALSE(file->open(name.c_str(), "r"));
     EXPECT_STREQ(file->getError(), c.reason);
@@ -110,18 +113,18 @@ TEST_P(NamedFiles, AreReadOnlyWhenARegularFileWithinTheBoundStandsThere)
 INSTANTIATE_TEST_SUITE_P(
     WhatStandsAtTheName, NamedFiles,
     testing::Values(NamedRead{"regular_file", regularFile, ""},
-                    NamedRead{"folder", folderNamedLikeAFile, "is a folder, not a file"},
-                    NamedRead{"link_to_a_folder", linkToAFolder, "is a folder, not a file"},
-                    NamedRead{"device", deviceOfZeros, "is a device, not a file"},
-                    NamedRead{"link_to_a_device", linkToADevice, "is a device, not a file"},
-                    NamedRead{"named_pipe", namedPipe, "is a pipe or socket, not a file"},
-                    NamedRead{"missing", missingFile, "does not exist"},
-                    NamedRead{"link_to_itself", linkToItself, "is a link that leads to itself"},
-                    NamedRead{"under_a_file", fileUnderAFile,
-                              "does not exist (a part of its path is a file, not a folder)"},
-                    NamedRead{"beyond_the_bound", beyondTheBound,
-                              "holds more than the 10 bytes a test file may hold (it holds 11 bytes)"},
-                    NamedRead{"no_name", emptyName, "names no file"}),
+                    NamedRead{"folder", folderNamedLikeAFile, "Is a directory"},
+                    NamedRead{"link_to_a_folder", linkToAFolder, "Is a directory"},
+                    NamedRead{"device", deviceOfZeros, "Is a device, not a file"},
+                    NamedRead{"link_to_a_device", linkToADevice, "Is a device, not a file"},
+                    NamedRead{"named_pipe", namedPipe, "Is a named pipe, not a file"},
+                    NamedRead{"missing", missingFile, "No such file or directory"},
+                    NamedRead{"link_to_itself", linkToItself, "Too many levels of symbolic links"},
+                    NamedRead{"under_a_file", fileUnderAFile, "Not a directory"},
+                    NamedRead{
+                        "beyond_the_bound", beyondTheBound,
+                        "File too large: it holds more than the 10 bytes a test file may hold (11 bytes)"},
+                    NamedRead{"no_name", emptyName, "No such file or directory"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NamedFilesOfTheKernel, ThatTellNoLengthAreReadWithinTheBound)
@@ -131,7 +134,7 @@ TEST(NamedFilesOfTheKernel, ThatTellNoLengthAreReadWithinTheBound)
     ASSERT_TRUE(zuReadNamedFile("/proc/self/status", kSettingsFileKind, text, &reason)) << reason;
     EXPECT_NE(text.find("Name:"), std::string::npos);
     EXPECT_FALSE(zuReadNamedFile("/proc/self/status", kTenBytes, text, &reason));
-    EXPECT_EQ(reason, "holds more than the 10 bytes a test file may hold");
+    EXPECT_EQ(reason, "File too large: it holds more than the 10 bytes a test file may hold");
     EXPECT_TRUE(text.empty());
 }
 
@@ -141,9 +144,9 @@ TEST(NamedFilesOfSettings, AFolderOrDeviceAsSettingsIsRefusedWithItsReason)
     fs::create_directory(folder.path / "ImporterGlobalSettings.ini");
     zuRegistry registry;
     EXPECT_FALSE(registry.load(folder.at("ImporterGlobalSettings.ini").c_str()));
-    EXPECT_EQ(registry.getLoadError(), "is a folder, not a file");
+    EXPECT_EQ(registry.getLoadError(), "Is a directory");
     EXPECT_FALSE(registry.load("/dev/zero"));
-    EXPECT_EQ(registry.getLoadError(), "is a device, not a file");
+    EXPECT_EQ(registry.getLoadError(), "Is a device, not a file");
     std::ofstream(folder.at("s.ini")) << "[OPTIMIZE]\noptimizationCount = 1\n";
     EXPECT_TRUE(registry.load(folder.at("s.ini").c_str()));
     EXPECT_EQ(registry.getLoadError(), "");
@@ -199,7 +202,7 @@ TEST(WholeFiles, ThatCannotBeWrittenSayWhyAndLeaveNothing)
         std::string name, reason;
     };
     const Case cases[] = {
-        {folder.at("folder.png"), "is a folder, not a file"},
+        {folder.at("folder.png"), "cannot be written: Is a directory"},
         {folder.at("none/out.png"), "cannot be written: its folder " + folder.at("none") + " does not exist"},
         {"/dev/full",
          "cannot be written: No space left on device (make room on that disk, or write the file elsewhere)"},

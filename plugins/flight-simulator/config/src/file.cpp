@@ -40,7 +40,7 @@ file::owning_istream open_file(const std::string& name, const std::vector<std::s
             found = path;
             return file::owning_istream(std::make_unique<std::stringbuf>(std::move(bytes), std::ios::in));
         }
-        failures += "\n" + path + " " + reason;
+        failures += "\n" + path + ": " + reason;
     }
     throw std::runtime_error("couldn't open " + name + " for reading:" + failures);
 }

@@ -90,18 +90,18 @@ TEST_F(ReadFile, MissingFileMessageListsEachAttempt)
     const syntax syn = bracket_syntax();
     const std::string missing = dir + "/none.ini";
     EXPECT_EQ(error_of([&] { reg.read_from_file(missing, syn.lexer_style, syn.parser_style); }),
-              "couldn't open " + missing + " for reading:\n" + missing + " does not exist");
+              "couldn't open " + missing + " for reading:\n" + missing + ": No such file or directory");
     std::string found;
     EXPECT_EQ(error_of([&] {
                   open_file("none.ini", {dir + "/x", dir}, found);
               }),
-              "couldn't open none.ini for reading:\n" + dir + "/x/none.ini does not exist\n" + dir +
-                  "/none.ini does not exist\nnone.ini does not exist");
+              "couldn't open none.ini for reading:\n" + dir + "/x/none.ini: No such file or directory\n" +
+                  dir + "/none.ini: No such file or directory\nnone.ini: No such file or directory");
     EXPECT_EQ(error_of([&] { open_file(dir, {}, found); }),
-              "couldn't open " + dir + " for reading:\n" + dir + " is a folder, not a file");
+              "couldn't open " + dir + " for reading:\n" + dir + ": Is a directory");
     // A device has no end to read to.
     EXPECT_EQ(error_of([&] { open_file("/dev/zero", {}, found); }),
-              "couldn't open /dev/zero for reading:\n/dev/zero is a device, not a file");
+              "couldn't open /dev/zero for reading:\n/dev/zero: Is a device, not a file");
 }
 
 TEST_F(ReadFile, OpenFileTriesSearchFoldersFirst)

@@ -28,8 +28,9 @@ namespace cpl::util {
 // Reads the first of: each search folder joined to name with "/", then name
 // itself, whole (the engine core's reader of files a user names: a regular
 // file within the bound of a settings file). found receives the path that
-// was read. Throws std::runtime_error listing every attempt and why it was
-// not read ("does not exist", "is a folder, not a file").
+// was read. Throws std::runtime_error "couldn't open NAME for reading:"
+// followed by a line for every attempt, the path, ": " and why it was not
+// read ("No such file or directory", "Is a directory").
 file::owning_istream open_file(const std::string& name, const std::vector<std::string>& search_folders,
                                std::string& found);
 

@@ -1,0 +1,123 @@
+#include "zufiles/NamedRead.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zufiles {
+
+namespace {
+
+constexpr std::uint64_t kBytesPerMiB = std::uint64_t(1) << 20;
+// Bytes read at a time.
+constexpr std::size_t kReadPiece = std::size_t(1) << 16;
+
+// What stands at a name that is no regular file; empty for a regular file.
+std::string whatItIs(const struct stat& st)
+{
+    if (S_ISREG(st.st_mode)) return {};
+    if (S_ISDIR(st.st_mode)) return systemText(EISDIR);
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "Is a device, not a file";
+    if (S_ISFIFO(st.st_mode)) return "Is a named pipe, not a file";
+    if (S_ISSOCK(st.st_mode)) return "Is a socket, not a file";
+    return "Is not a regular file";
+}
+
+std::string boundText(std::uint64_t bytes)
+{
+    if (bytes >= kBytesPerMiB && bytes % kBytesPerMiB == 0)
+        return std::to_string(bytes / kBytesPerMiB) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+int errorOfKind(const struct stat& st) { return S_ISDIR(st.st_mode) ? EISDIR : EINVAL; }
+
+} // namespace
+
+Failure tooLargeFailure(const ReadBound& bound, long long toldBytes)
+{
+    std::string text = std::string(std::strerror(EFBIG)) + ": it holds more than the " +
+                       boundText(bound.mostBytes) + " a " + bound.kindName + " may hold";
+    if (toldBytes >= 0) text += " (" + std::to_string(toldBytes) + " bytes)";
+    return Failure{EFBIG, text};
+}
+
+int openRegularFile(const std::string& path, Failure& failure, long long* bytes)
+{
+    failure = {};
+    if (path.empty()) {
+        failure = systemFailure(ENOENT);
+        return -1;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        // A socket cannot be opened: said as what it is.
+        struct stat st {};
+        if (error == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+            failure = Failure{error, whatItIs(st)};
+        else
+            failure = systemFailure(error);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        failure = systemFailure(errno);
+        ::close(fd);
+        return -1;
+    }
+    if (const std::string what = whatItIs(st); !what.empty()) {
+        failure = Failure{errorOfKind(st), what};
+        ::close(fd);
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (bytes) *bytes = st.st_size;
+    return fd;
+}
+
+Failure readNamedFile(const std::string& path, const ReadBound& bound, std::string& out)
+{
+    out.clear();
+    Failure failure;
+    long long told = 0;
+    const int fd = openRegularFile(path, failure, &told);
+    if (fd < 0) return failure;
+    if (told > 0 && std::uint64_t(told) > bound.mostBytes) {
+        ::close(fd);
+        return tooLargeFailure(bound, told);
+    }
+    // What the file system tells, or for a file that tells nothing (a
+    // kernel file) a small bound: never beyond the kind's.
+    std::uint64_t most = bound.mostBytes;
+    ReadBound untold = bound;
+    if (told <= 0 && kUntoldSizeBound < most) {
+        most = kUntoldSizeBound;
+        untold.mostBytes = most;
+        untold.kindName = bound.kindName + " that tells no size";
+    }
+    out.reserve(std::size_t(told > 0 ? told : 0));
+    char piece[kReadPiece];
+    for (;;) {
+        const ssize_t n = ::read(fd, piece, sizeof piece);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            failure = systemFailure(errno);
+            break;
+        }
+        if (n == 0) break;
+        if (std::uint64_t(n) > most - out.size()) {
+            failure = tooLargeFailure(told <= 0 ? untold : bound);
+            break;
+        }
+        out.append(piece, std::size_t(n));
+    }
+    ::close(fd);
+    if (failure.failed()) out.clear();
+    return failure;
+}
+
+} // namespace zufiles

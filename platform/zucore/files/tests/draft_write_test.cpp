@@ -1,0 +1,164 @@
+// The one write of a whole file: a draft beside the target, renamed when
+// whole; a link written through; the mode kept or the umask's; a failure
+// with its system reason and nothing left behind.
+#include <zufiles/DraftWrite.h>
+#include <zufiles/FileMove.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+struct DraftFolder : testing::Test {
+    fs::path path = fs::temp_directory_path() / ("zufiles_draft_test-" + std::to_string(::getpid()));
+    void SetUp() override
+    {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    void TearDown() override { fs::remove_all(path); }
+    std::string at(const char* name) const { return (path / name).string(); }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(path)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+namespace {
+
+std::string draftContentsOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+} // namespace
+
+TEST_F(DraftFolder, ANewFileTakesItsNameWhenWholeWithTheUmasksMode)
+{
+    const mode_t mask = ::umask(027);
+    const zufiles::Failure failure = zufiles::writeWholeFile(at("out.txt"), std::string("bytes"));
+    ::umask(mask);
+    ASSERT_FALSE(failure.failed()) << failure.text;
+    EXPECT_EQ(draftContentsOf(at("out.txt")), "bytes");
+    EXPECT_EQ(modeOf(at("out.txt")), 0640u);
+    EXPECT_EQ(names(), std::vector<std::string>{"out.txt"});
+}
+
+TEST_F(DraftFolder, AReplacedFileKeepsItsModeAndALinkIsWrittenThrough)
+{
+    std::ofstream(at("real.txt")) << "old";
+    ::chmod(at("real.txt").c_str(), 0604);
+    fs::create_symlink(at("real.txt"), path / "link.txt");
+    ASSERT_FALSE(zufiles::writeWholeFile(at("link.txt"), std::string("new")).failed());
+    EXPECT_TRUE(fs::is_symlink(path / "link.txt"));
+    EXPECT_EQ(draftContentsOf(at("real.txt")), "new");
+    EXPECT_EQ(modeOf(at("real.txt")), 0604u);
+    EXPECT_EQ(names(), (std::vector<std::string>{"link.txt", "real.txt"}));
+}
+
+TEST_F(DraftFolder, TheDraftIsToldBeforeItIsMadeAndItsNameIsTheCallers)
+{
+    std::vector<std::string> told;
+    zufiles::DraftOptions options;
+    options.draftName = [](const std::string& name, int attempt) {
+        return attempt == 0 ? name + ".novo" : std::string();
+    };
+    options.onDraftNamed = [&](const std::string& draft) {
+        told.push_back(draft + (fs::exists(draft) ? " made" : " not made"));
+        return zufiles::Failure{};
+    };
+    zufiles::DraftFile file(at("record"), options);
+    ASSERT_TRUE(file.create());
+    EXPECT_EQ(told, std::vector<std::string>{at("record.novo") + " not made"});
+    EXPECT_TRUE(fs::exists(at("record.novo")));
+    ASSERT_TRUE(file.write(std::string("r")) && file.place());
+    EXPECT_EQ(names(), std::vector<std::string>{"record"});
+
+    // A hook that cannot record the draft ends the write before any file.
+    options.onDraftNamed = [](const std::string&) { return zufiles::systemFailure(EROFS); };
+    zufiles::DraftFile refused(at("other"), options);
+    EXPECT_FALSE(refused.create());
+    EXPECT_EQ(refused.failure().error, EROFS);
+    EXPECT_EQ(names(), std::vector<std::string>{"record"});
+}
+
+TEST_F(DraftFolder, AWriteThatCannotBeMadeOrIsRefusedSaysWhyAndLeavesTheTargetAsItWas)
+{
+    fs::create_directory(path / "folder.txt");
+    std::ofstream(at("kept.txt")) << "old";
+    struct Case {
+        std::string target;
+        int error;
+        std::string text;
+    };
+    const Case cases[] = {
+        {at("folder.txt"), EISDIR, "Is a directory"},
+        {at("none/out.txt"), ENOENT, "No such file or directory"},
+        {at("kept.txt/out.txt"), ENOTDIR, "Not a directory"},
+    };
+    for (const Case& c : cases) {
+        const zufiles::Failure failure = zufiles::writeWholeFile(c.target, std::string("x"));
+        EXPECT_EQ(failure.error, c.error) << c.target;
+        EXPECT_EQ(failure.text, c.text) << c.target;
+    }
+    zufiles::DraftFile checked(at("kept.txt"));
+    ASSERT_TRUE(checked.create() && checked.write(std::string("new")));
+    EXPECT_FALSE(checked.place([](const std::string&) { return zufiles::Failure{0, "refused"}; }));
+    EXPECT_EQ(checked.failure().text, "refused");
+    EXPECT_EQ(draftContentsOf(at("kept.txt")), "old");
+    EXPECT_EQ(names(), (std::vector<std::string>{"folder.txt", "kept.txt"}));
+}
+
+TEST_F(DraftFolder, ADraftAnotherWriterFilledByItsNameIsPlacedOnlyWhenAPlainFile)
+{
+    zufiles::DraftFile reserved(at("table.dbf"));
+    ASSERT_TRUE(reserved.name());
+    EXPECT_FALSE(fs::exists(reserved.draftPath()));
+    std::ofstream(reserved.draftPath()) << "filled";
+    ASSERT_TRUE(reserved.place()) << reserved.failure().text;
+    EXPECT_EQ(draftContentsOf(at("table.dbf")), "filled");
+
+    zufiles::DraftFile linked(at("other.dbf"));
+    ASSERT_TRUE(linked.name());
+    fs::create_symlink(at("table.dbf"), linked.draftPath());
+    EXPECT_FALSE(linked.place());
+    EXPECT_EQ(names(), std::vector<std::string>{"table.dbf"});
+}
+
+TEST_F(DraftFolder, AMoveThatKeepsWhatIsThereRefusesATakenName)
+{
+    std::ofstream(at("a")) << "a";
+    std::ofstream(at("b")) << "b";
+    EXPECT_EQ(zufiles::moveFile(at("a"), at("b"), zufiles::AtTarget::Keep).error, EEXIST);
+    EXPECT_EQ(draftContentsOf(at("b")), "b");
+    ASSERT_FALSE(zufiles::moveFile(at("a"), at("c"), zufiles::AtTarget::Keep).failed());
+    ASSERT_FALSE(zufiles::moveFile(at("c"), at("b")).failed());
+    EXPECT_EQ(draftContentsOf(at("b")), "a");
+    EXPECT_EQ(names(), std::vector<std::string>{"b"});
+}
+
+TEST(DraftNames, AStoppedWritersDraftIsKnownByItsName)
+{
+    const std::string draft = zufiles::defaultDraftName("out.zub", 0);
+    EXPECT_EQ(zufiles::unfinishedDraftTarget(draft), "out.zub");
+    EXPECT_EQ(zufiles::unfinishedDraftTarget(".out.zub.part"), "");
+    EXPECT_EQ(zufiles::unfinishedDraftTarget("out.zub"), "");
+    EXPECT_EQ(zufiles::unfinishedDraftTarget(zufiles::defaultDraftName(std::string(250, 'n'), 0)), "zu");
+}
