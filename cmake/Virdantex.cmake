@@ -17,8 +17,9 @@ function(virdantex_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # The code under test keeps the build's optimisation; the test sources themselves are
-  # compiled at -O1 in optimised builds, which compiles them faster.
-  target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+  # compiled without optimisation (-O0) in optimised builds: they are most of what the build
+  # compiles, and -O0 compiles them with about three quarters of the processor time of -O1.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O0>)
   # The census program writes the output of the programs it runs to this log.
   set(env "LC_ALL=C.UTF-8" "VIRDANTEX_LOG=${CMAKE_CURRENT_BINARY_DIR}/virdantex-test.log")
   if(T_QT)
