@@ -17,8 +17,9 @@ function(virdantex_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # The code under test keeps the build's optimisation; the test sources themselves are
-  # compiled at -O1 in optimised builds, which compiles them faster.
-  target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+  # compiled without optimisation (-O0) in optimised builds: they are most of what the build
+  # compiles, and -O0 compiles them with about three quarters of the processor time of -O1.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O0>)
   # The census program writes the output of the programs it runs to this log.
   set(env "LC_ALL=C.UTF-8" "VIRDANTEX_LOG=${CMAKE_CURRENT_BINARY_DIR}/virdantex-test.log")
   if(T_QT)
@@ -31,12 +32,22 @@ function(virdantex_add_test name)
     PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
 endfunction()
 
-# virdantex_add_bench(<name> SOURCES ... LIBS ...): a Google Benchmark program in bin/.
+# virdantex_add_bench(<name> SOURCES ... LIBS ... [SMOKE <case>] [SMOKE_ARGS ...]): a Google
+# Benchmark program in bin/, and its test bench_smoke_<name> (label bench): the program run once on
+# one case (cmake/BenchSmoke.cmake), the one named by SMOKE (its cheapest) or else its first, red when
+# the program fails or a benchmark reports an error. SMOKE_ARGS: a program that is no Google Benchmark
+# program, run with these arguments.
 function(virdantex_add_bench name)
-  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(B "" "SMOKE" "SOURCES;LIBS;SMOKE_ARGS" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  add_test(NAME bench_smoke_${name}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> "-DCASE=${B_SMOKE}" "-DARGS=${B_SMOKE_ARGS}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/BenchSmoke.cmake
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(bench_smoke_${name} PROPERTIES LABELS bench TIMEOUT 600
+    ENVIRONMENT "LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # virdantex_add_subfolders(): adds every subfolder of the current folder

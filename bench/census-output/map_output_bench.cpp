@@ -1,8 +1,9 @@
 // The map's image and vector exports on the generated national demo data:
 // the JPEG page of the painted municipal map (the whole command, and the
 // page's encoding alone) beside its anchor, `cjpeg -quality 100` encoding
-// the same page bitmap in the same run; the SVG picture of the municipal map
-// (5,570 polygons) and of the national census sectors, with their sizes.
+// the same page bitmap in the same run; the Windows metafile of the municipal
+// map (5,570 polygons) and of the national census sectors, with their sizes.
+// An export that says anything or writes nothing ends in an error.
 #include "census_fixture.h"
 #include "common/FileNameState.h"
 #include "common/FolderState.h"
@@ -19,11 +20,15 @@
 #include <vcl/dialogs.h>
 #include <win/launcher.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 namespace {
 
@@ -43,17 +48,51 @@ bool paint(benchmark::State& state, bool sectors)
     return true;
 }
 
+// What the program said besides the save dialogs: empty when a command ran
+// without a word.
+std::string saidBesidesSaveDialogs()
+{
+    std::string said;
+    for (const vcl::TScriptedPrompts::Shown& shown : prompts->shown)
+        if (shown.kind != QLatin1String("SaveDialog"))
+            said += (QStringLiteral(" ") + shown.kind + QStringLiteral(": ") + shown.text).toStdString();
+    return said;
+}
+
+// The export `command` timed, saving under `name` in a fresh folder; each
+// save is a first save: the files of the one before are removed outside the
+// timing, so that no replace question is asked. The size of the chosen file;
+// an error when the command said anything or wrote nothing.
+qint64 timeSaves(benchmark::State& state, const QString& name,
+                 void (*command)(census::TForm1&, vcl::TObject*))
+{
+    QTemporaryDir out;
+    const QString file = out.filePath(name);
+    prompts->ClearShown();
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        prompts->AnswerFile(file);
+        command(*census::Form1, census::Form1);
+        state.PauseTiming();
+        bytes = QFileInfo(file).size();
+        for (const QFileInfo& made : QDir(out.path()).entryInfoList(QDir::Files))
+            QFile::remove(made.filePath());
+        state.ResumeTiming();
+    }
+    static std::string why;
+    why = saidBesidesSaveDialogs();
+    if (bytes == 0 || !why.empty()) {
+        why = "no " + QFileInfo(name).suffix().toStdString() + " file written:" + why;
+        state.SkipWithError(why.c_str());
+    }
+    return bytes;
+}
+
 void BM_JpegExportMunicipal(benchmark::State& state)
 {
     if (!paint(state, false)) return;
-    QTemporaryDir out;
-    const QString file = out.filePath(QStringLiteral("mapa.jpg"));
-    for (auto _ : state) {
-        prompts->AnswerFile(file);
-        census::ArquivoImagemJPEG1Click(*census::Form1, census::Form1);
-    }
-    if (!QFileInfo::exists(file)) state.SkipWithError("no JPEG written");
-    state.counters["KB"] = double(QFileInfo(file).size()) / 1e3;
+    const qint64 bytes = timeSaves(state, QStringLiteral("mapa.jpg"), census::ArquivoImagemJPEG1Click);
+    state.counters["KB"] = double(bytes) / 1e3;
 }
 BENCHMARK(BM_JpegExportMunicipal)->Unit(benchmark::kMillisecond);
 
@@ -105,14 +144,8 @@ BENCHMARK(BM_AnchorCjpegMunicipalPage)->Unit(benchmark::kMillisecond);
 void metafileExport(benchmark::State& state, bool sectors)
 {
     if (!paint(state, sectors)) return;
-    QTemporaryDir out;
-    const QString file = out.filePath(QStringLiteral("mapa.wmf"));
-    for (auto _ : state) {
-        prompts->AnswerFile(file);
-        census::ArquivoVetorialWMF1Click(*census::Form1, census::Form1);
-    }
-    if (!QFileInfo::exists(file) || !prompts->Texts().isEmpty()) state.SkipWithError("no metafile written");
-    state.counters["MB"] = double(QFileInfo(file).size()) / 1e6;
+    const qint64 bytes = timeSaves(state, QStringLiteral("mapa.wmf"), census::ArquivoVetorialWMF1Click);
+    state.counters["MB"] = double(bytes) / 1e6;
     state.counters["units"] = census::PaintedRowCount.toInt();
 }
 
