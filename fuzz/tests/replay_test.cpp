@@ -9,7 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -23,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using vfuzz::Outcome;
 
-// What a hostile file may cost its reader.
+// What a hostile file may cost its reader (processor seconds, peak memory growth).
 constexpr double kMaxSeconds = 2.0;
 constexpr long kMaxGrowthKiB = 200 * 1024;
 // The size of the walk's models that grow with the size they are given:
@@ -228,9 +229,10 @@ TEST_P(Replay, ResultOrClearErrorInBounds)
     (void)entry({}); // first use sets up the reader's fixed state outside the measure
 
     const long peakBefore = peakResidentKiB();
-    const auto start = std::chrono::steady_clock::now();
+    // Processor time, not wall time: a loaded machine stretches the wall clock, never the work.
+    const std::clock_t start = std::clock();
     const Outcome outcome = entry(bytes);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     const long growth = peakResidentKiB() - peakBefore;
 
     // The verdict in the test report (--gtest_output=xml), to read what each file gave.
