@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
