@@ -5,9 +5,11 @@
 // Usage: fuzz_make_seeds <corpus folder>   (the images of <corpus>/png are
 //                                           read into the ZUB seeds)
 //        fuzz_make_seeds --walk <folder> <most bytes of a seed>
-//                                          (<folder>/collada, <folder>/zub)
+//                                          (<folder>/collada, <folder>/zub; with
+//                                          a record of every class, class_seeds.h)
 //        fuzz_make_seeds --zub-dictionary <file>
 #include "fuzz/entries.h"
+#include "class_seeds.h"
 #include "walk_seeds.h"
 
 #include <f1book/files.h>
@@ -25,6 +27,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -105,7 +108,9 @@ bool makeXlsSeeds(const fs::path& corpus)
 bool makeWalkSeeds(const fs::path& folder, size_t mostBytes)
 {
     (void)vfuzz::readZub({}); // registers the classes ZUB files hold
-    for (const vfuzz::WalkSeed& seed : vfuzz::walkSeeds(mostBytes)) {
+    std::vector<vfuzz::WalkSeed> seeds = vfuzz::walkSeeds(mostBytes);
+    for (vfuzz::WalkSeed& seed : vfuzz::classSeeds()) seeds.push_back(std::move(seed));
+    for (const vfuzz::WalkSeed& seed : seeds) {
         std::error_code error;
         fs::create_directories(folder / seed.reader, error);
         if (seed.bytes.empty() || !writeBytes(folder / seed.reader / seed.name, seed.bytes)) {

@@ -3,6 +3,7 @@
 // each gives a result or a clear error, within a bounded time and memory,
 // without a crash or a sanitizer report.
 #include "fuzz/entries.h"
+#include "class_seeds.h"
 #include "walk_seeds.h"
 
 #include <zucore/zuMetaObject.h>
@@ -172,7 +173,9 @@ std::vector<ReplayCase> allCases()
                 cases.push_back({it->second, f, keeperOf(folder)});
         }
     (void)vfuzz::readZub({}); // registers the classes the ZUB models are made of
-    for (vfuzz::WalkSeed& seed : vfuzz::walkSeeds(kWalkSeedBytes))
+    std::vector<vfuzz::WalkSeed> made = vfuzz::walkSeeds(kWalkSeedBytes);
+    for (vfuzz::WalkSeed& seed : vfuzz::classSeeds()) made.push_back(std::move(seed));
+    for (vfuzz::WalkSeed& seed : made)
         if (readers().count(seed.reader))
             cases.push_back({seed.reader, seed.name, "walk", std::move(seed.bytes)});
     return cases;

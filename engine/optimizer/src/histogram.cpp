@@ -121,7 +121,7 @@ void zuImageHistogramBase::setParameters(std::initializer_list<uint32_t> scale,
     for (uint32_t v : blockLog) _logNum2._data[c++] = v;
 }
 
-void zuImageHistogramBase::setup(uint32_t componentCount)
+bool zuImageHistogramBase::setup(uint32_t componentCount)
 {
     _cmpntCount = std::min<uint32_t>(componentCount, kMaxComponents);
     size_t cells = 1;
@@ -143,6 +143,11 @@ void zuImageHistogramBase::setup(uint32_t componentCount)
     }
     setCount(0);
     setCount(int(cells));
+    if (getCount() == int(cells)) return true;
+    // The cells could not be had (the load's budget refused them): no
+    // components, so that no image is counted into cells that are not there.
+    _cmpntCount = 0;
+    return false;
 }
 
 template <class Fn>

@@ -214,13 +214,13 @@ void zuBitMask::setBitCount(unsigned int n)
     if (n > old && old % 32 && old / 32 < unsigned(getCount()))
         getData()[old / 32] &= (1u << (old % 32)) - 1u; // bits above the old count start cleared
     setCount(int(wordsFor(n)));                         // new words are zero
-    _bitCount = n;
+    _bitCount = unsigned(std::min<uint64_t>(n, uint64_t(getCount()) * 32u)); // fewer without the words
 }
 
 void zuBitMask::setBitCountUnsafe(unsigned int n)
 {
     setCount(int(wordsFor(n)));
-    _bitCount = n;
+    _bitCount = unsigned(std::min<uint64_t>(n, uint64_t(getCount()) * 32u));
 }
 
 void zuBitMask::addBit(bool on)

@@ -41,7 +41,13 @@ void zuMultiResolutionMeshInstance::setMultiResolutionMeshCore(zuMultiResolution
     const zuIndexArray* source = core->getIndexArray();
     const int indexCount = int(3 * core->getMaximumPolygonCount());
     _currentPolygonCount = core->getMinimumPolygonCount();
-    _instanceArray->configure(indexCount, zuIndexArray::k16Bit);
+    if (!_instanceArray->configure(indexCount, zuIndexArray::k16Bit)) {
+        // The indices could not be had (the load's budget refused them).
+        _mrmCore = nullptr;
+        _currentPolygonCount = 0;
+        if (drawable) removeAttr(drawable);
+        return;
+    }
     uint16_t* out = _instanceArray->getData16();
     for (int i = 0; i < indexCount; ++i) out[i] = uint16_t(source->get(i));
     _terminalArray->setCount(source->getCount());

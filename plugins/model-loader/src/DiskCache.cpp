@@ -33,12 +33,26 @@ using Qel::Sg::zuSceneInfo;
 
 // The first scene record of a cache file, when it was written for this URL
 // and reads whole: a file the reader had to change is converted again.
+// Null with the reason in `why` otherwise.
 zuSmartPointer<zuSceneInfo> cachedRecordFor(Qel::Core::zuLoadContext& context, const QByteArray& bytes,
-                                            const QString& url)
+                                            const QString& url, QString& why)
 {
-    zuSmartPointer<zuSceneInfo> record = readSceneRecord(&context, bytes, nullptr, true);
-    if (!record || QString::fromUtf8(record->getName()) != url || !record->getSceneGraph()) return {};
+    zuSmartPointer<zuSceneInfo> record = readSceneRecord(&context, bytes, &why, true);
+    if (!record) return {};
+    if (QString::fromUtf8(record->getName()) != url || !record->getSceneGraph()) {
+        why = QObject::tr("it holds another model");
+        return {};
+    }
     return record;
+}
+
+// The notice of a cache file that is not used: it is dropped, and the
+// model converted again.
+QString cacheFileDroppedText(const QString& path, const QString& why)
+{
+    return QObject::tr("The disk cache file %1 is not used (%2); it is removed and the model is converted "
+                       "again from its source.")
+        .arg(path, why);
 }
 
 std::mutex& cacheFileWrites()
@@ -113,24 +127,51 @@ zuSmartPointer<zuNode> ModelLoader::readDiskCache(Qel::Core::zuLoadContext& cont
     }
     zuSmartPointer<zuNode> node;
     QByteArray bytes;
-    try {
-        zuSmartPointer<zuSceneInfo> record;
-        if (fetch(context, bytes, path, false)) record = cachedRecordFor(context, bytes, storedUrl(request));
-        if (record) {
-            node = record->getSceneGraph();
-            attachToTarget(target, node, record->getTextures(), false, nullptr);
-            storeMemoryCache(path, node, record->getTextures(), request.url);
+    // The file is read as a load of its own, within what the load may still
+    // take and canceled with it: a file its budget refuses leaves the load's
+    // budget as it was, for the conversion from the source.
+    const Qel::Core::zuLoadBudget& budget = context.budget();
+    Qel::Core::zuLoadContext cacheLoad(
+        budget.mostBytes() > budget.takenBytes() ? budget.mostBytes() - budget.takenBytes() : 0,
+        budget.settingName());
+    loadSettings.capTextures(cacheLoad.budget());
+    cacheLoad.setOrigin(path.toStdString());
+    cacheLoad.setCancelFlag(&abortFlag);
+    QString why;
+    {
+        Qel::Core::zuLoadContext::Use counting(&cacheLoad);
+        try {
+            zuSmartPointer<zuSceneInfo> record;
+            if (fetch(cacheLoad, bytes, path, false))
+                record = cachedRecordFor(cacheLoad, bytes, storedUrl(request), why);
+            else
+                why = QObject::tr("it cannot be read");
+            if (record) {
+                node = record->getSceneGraph();
+                attachToTarget(target, node, record->getTextures(), false, nullptr);
+                storeMemoryCache(path, node, record->getTextures(), request.url);
+                SceneLocks locks(*this);
+                record = nullptr;
+            }
+        } catch (const std::exception& e) {
             SceneLocks locks(*this);
-            record = nullptr;
+            node = nullptr;
+            why = QString::fromUtf8(e.what());
         }
-    } catch (const std::exception&) {
+        // What the read kept may reach the model, which the host shares now.
         SceneLocks locks(*this);
-        node = nullptr;
+        cacheLoad.forgetReads();
     }
     if (!node) {
-        // Unreadable, damaged or made for another URL: never used again. A
-        // file beyond the load's budget is kept for a larger one.
-        if (!context.budget().refused()) QFile::remove(path);
+        // Beyond the budget, damaged, unreadable or made for another URL:
+        // never used again, and the model is converted from its source. A
+        // canceled read says nothing of the file.
+        if (cacheLoad.canceled()) return {};
+        if (cacheLoad.budget().refused())
+            why = QObject::tr("reading it would take %1")
+                      .arg(QString::fromStdString(cacheLoad.budget().refusalText()));
+        QFile::remove(path);
+        notifyFailed(request, kFailureWarning, cacheFileDroppedText(path, why));
         return {};
     }
     settings.modelDiskCacheHitCount++;

@@ -4,6 +4,7 @@
 // output and never outside its folder; mistakes of the script, values out
 // of range among them, are named in warnings.
 #include <zuopt/zuOpt.h>
+#include <zuopt/zuImageHistogram.h>
 
 #include <zucore/zuDirectory.h>
 #include <zucore/zuGeometryAttrs.h>
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -259,6 +261,39 @@ TEST_F(Zuopt, ReadsTheInputWithinTheBoundOfAModelLoad)
                           "1048576; 1024 is used"),
         std::string::npos)
         << wrong.output;
+}
+
+// A file of a scene and 40 colour histograms whose bits (7 a component)
+// size each to 4 MiB of cells once read, as the file holds only the bits:
+// read within 16 MiB, it is refused at the histogram whose cells the bound
+// refuses, naming the setting, and the run fails.
+TEST_F(Zuopt, ObjectsSizedByTheirReadHooksAreReadWithinTheBound)
+{
+    writeInput("scene.zub");
+    {
+        auto f = zuAdopt(Qel::Core::zuZUBFile::_instantiate());
+        ASSERT_EQ(f->read(file("scene.zub").c_str()), 1) << f->getLastError();
+        for (int i = 0; i < 40; ++i) {
+            auto h = zuAdopt(Qel::Opt::zuImageHistogram_RGB::_instantiate());
+            auto* sigBits = static_cast<Qel::Core::zuMemoryRef<uint32_t>*>(
+                Qel::Opt::zuImageHistogramBase::k_sigBits->getValueAddress(h));
+            std::fill_n(sigBits->_data, 3, 7u);
+            h->setCount(0);
+            f->addObject(h);
+        }
+        ASSERT_EQ(f->write(file("histograms.zub").c_str()), 1);
+    }
+    text("bound.ini", "[OPTIMIZE]\nmaxModelMiB = 16\n");
+    text("script.ini", "[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuStripTriangles\n");
+    ProgramRun run = runProgram(
+        {"--settings", file("bound.ini"), file("script.ini"), file("histograms.zub"), file("out.zub")},
+        file("log.txt"));
+    EXPECT_EQ(run.status, 3) << run.output;
+    EXPECT_NE(run.output.find("more than 16 MiB"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("(the setting maxModelMiB of [OPTIMIZE] in the --settings file)"),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(std::filesystem::exists(file("out.zub")));
 }
 
 // The extension passes are laid out beside the program: a script naming

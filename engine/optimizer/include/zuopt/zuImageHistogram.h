@@ -77,8 +77,9 @@ public:
 
     // Derives dimensions, shifts, steps, rounding and cache-block sizes
     // from the scales, significant bits and block logs, sizes the cell list
-    // and clears every count.
-    void setup(uint32_t componentCount);
+    // and clears every count. False when the cells cannot be had (the load's
+    // budget refuses them): the histogram then has no components.
+    bool setup(uint32_t componentCount);
 
     // ---- virtual operations after zuUnsignedIntList's, in slot order ----
     // The layout for the largest number of alpha levels among the images.

@@ -28,11 +28,14 @@
 // read for, else zuLoadBudget.h, the one in use on the thread), a file counts its objects and the bytes of
 // their memory blocks before any object is made, the places a walk from its roots and infos meets through
 // shared objects once they are filled, and the pixels of its external images (each name loaded once) and what
-// the files it refers to count; a file beyond the budget gives its reason, naming the setting, and what it
-// counted goes back. Limits: names of at most 4096 bytes, memory blocks of elements of at most 65536 bytes,
-// no count larger than the bytes that follow can hold; objects that refer to each other in cycles are taken
-// apart when the read fails and when the file lets its objects go (unless something outside holds them), and
-// no object that stays keeps an uncounted address of one that went.
+// the files it refers to count; what the classes' read hooks (postRead, postFileRead) build counts as it is
+// built, refused where it is counted, and the read stops before the next object once the budget refused or
+// the load was canceled (checked between objects and around each hook); a file beyond the budget gives its
+// reason, naming the setting, and what it counted goes back. Limits: names of at most 4096 bytes, memory
+// blocks of elements of at most 65536 bytes, no count larger than the bytes that follow can hold; objects
+// that refer to each other in cycles are taken apart when the read fails and when the file lets its objects
+// go (unless something outside holds them), and no object that stays keeps an uncounted address of one that
+// went.
 #pragma once
 
 #include <zucore/zuNamedObject.h>

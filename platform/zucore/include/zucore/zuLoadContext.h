@@ -13,8 +13,10 @@
 // - The budget (budget()): every byte the load holds counts against one
 //   bound (zuLoadBudget.h), counted where it is allocated, with the caps of
 //   its parts inside it. One rule for a refusal: a count past the bound is
-//   refused and so is every count after it, the load stops at its next check,
-//   lets go of what it built and says the refusal, which names the setting.
+//   refused and so is every count after it; the allocation that asked for it
+//   fails there (a list, vertex or index array or image does not grow), the
+//   load stops at its next check, lets go of what it built and says the
+//   refusal, which names the setting.
 //   A step that can do without what it asks for (a texture) asks wouldFit()
 //   first and leaves it out, with a warning naming the setting, instead.
 // - The place its references resolve against (origin()): the location the

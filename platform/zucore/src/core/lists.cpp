@@ -57,9 +57,11 @@ bool resizeBlock(void*& data, int& capacity, int count, int n, size_t elementSiz
     if (n < count) n = count;
     if (n == capacity) return true;
     // What a list grows by counts against the budget of the load under way;
-    // the load stops at its next check once the budget is spent.
-    if (n > capacity)
-        zuLoadBudget::takeFromCurrent(zuLoadBudget::kGeometryBytes, uint64_t(n - capacity) * elementSize);
+    // growth the budget refuses is not taken (the list stays as it was, and
+    // the load says why).
+    if (n > capacity &&
+        !zuLoadBudget::takeFromCurrent(zuLoadBudget::kGeometryBytes, uint64_t(n - capacity) * elementSize))
+        return false;
     void* p = data ? zuMemoryPool::poolOf(data)->reallocate(data, size_t(n) * elementSize)
                    : zuMemoryPool::resolve(pool)->allocate(size_t(n) * elementSize);
     if (!p && n) {

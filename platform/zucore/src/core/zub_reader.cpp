@@ -386,6 +386,12 @@ private:
         const uint64_t reportsBefore = zuGetThreadReportCount();
         if (!makeObjects() || !fillObjects()) return false;
         enterDirectory();
+        // What the files' read hooks built counts as well.
+        if (stopped()) {
+            _st.objects.clear();
+            _file.removeAll();
+            return fail(stopText());
+        }
         _file.impl()->readChanges = zuGetThreadReportCount() - reportsBefore;
         return true;
     }
@@ -473,6 +479,7 @@ private:
         uint32_t n;
         if (!_c.count(n, 8)) return cursorFailed();
         for (uint32_t i = 0; i < n; ++i) {
+            if (stopped()) return fail(stopText());
             std::string infoName, objectName;
             if (!_c.str(infoName, zub::kMaxName) || !_c.str(objectName, zub::kMaxName)) return cursorFailed();
             if (!(infoName.empty() ? addExternalImage(objectName) : addExternalObject(infoName, objectName)))
@@ -658,7 +665,9 @@ private:
     // Every field value of every object, read without a target.
     bool checkFields()
     {
-        for (const ReadObject& ro : _st.records) {
+        for (size_t i = 0; i < _st.records.size(); ++i) {
+            if (canceledAt(i)) return fail(kCanceledText);
+            const ReadObject& ro = _st.records[i];
             const FileClass& fc = _st.classes[ro.classIndex];
             zuContentReader r(ro.payload, ro.payload + ro.size, &decodeRef, &_st);
             uint32_t contentSize;
@@ -748,7 +757,7 @@ private:
         _file._loading = true;
         _st.objects.reserve(_st.records.size());
         for (const ReadObject& ro : _st.records) {
-            if (canceledAt(_st.objects.size())) return giveUp(kCanceledText);
+            if (stopped()) return giveUp(stopText());
             zuObject* o = _st.classes[ro.classIndex].made->createInstanceForRead(pool());
             if (!o)
                 return giveUp(std::string("cannot make an object of class ") +
@@ -766,7 +775,7 @@ private:
         std::vector<size_t> first(_budget ? _st.records.size() + 1 : 0, 0);
         _st.referenced = _budget ? &referenced : nullptr;
         for (size_t i = 0; i < _st.records.size(); ++i) {
-            if (canceledAt(i)) return giveUp(kCanceledText);
+            if (stopped()) return giveUp(stopText());
             if (_budget) first[i] = referenced.size();
             const ReadObject& ro = _st.records[i];
             const FileClass& fc = _st.classes[ro.classIndex];
@@ -783,12 +792,16 @@ private:
         if (_budget) first.back() = referenced.size();
         _st.referenced = nullptr;
         if (!countPlaces(referenced, first)) return giveUp(_error);
+        // What a class's read hook builds from its fields counts against the
+        // load's budget as it is built: the read stops before the next
+        // object once the budget refused or the load was canceled.
         for (size_t i = 0; i < _st.objects.size(); ++i) {
+            if (stopped()) return giveUp(stopText());
             const FileClass& fc = _st.classes[_st.records[i].classIndex];
             if (fc.made != fc.stored) _st.objects[i]->makeConcrete(fc.stored);
             _st.objects[i]->postRead();
         }
-        return true;
+        return !stopped() || giveUp(stopText());
     }
 
     bool readContent(const FileClass& fc, zuContentReader& r, uint32_t contentSize, zuObject* target)
@@ -801,15 +814,23 @@ private:
         return ok;
     }
 
-    // The objects made so far go, even where they refer to each other.
     // Whether the load the file is read for was canceled, asked every
-    // kObjectsPerCancelCheck objects.
+    // kObjectsPerCancelCheck objects of the steps that only look at the bytes.
     static constexpr size_t kObjectsPerCancelCheck = 4096;
     static constexpr const char* kCanceledText = "the load was canceled";
     bool canceledAt(size_t object) const
     {
         return object % kObjectsPerCancelCheck == 0 && _context && _context->canceled();
     }
+    // Whether the read stops: the load was canceled or its budget refused a
+    // count (read() then says the refusal).
+    bool stopped() const { return (_context && _context->canceled()) || (_budget && _budget->refused()); }
+    const char* stopText() const
+    {
+        return _context && _context->canceled() ? kCanceledText : "the load's budget is spent";
+    }
+
+    // The objects made so far go, even where they refer to each other.
 
     bool giveUp(const std::string& why)
     {
@@ -842,7 +863,10 @@ private:
                 RunningHooks() { gRunningReadHooks = true; }
                 ~RunningHooks() { gRunningReadHooks = false; }
             } running;
-            for (auto& o : _st.objects) o->postFileRead();
+            for (auto& o : _st.objects) {
+                if (stopped()) break;
+                o->postFileRead();
+            }
         }
         _file._loading = false;
         _file._loaded = true;

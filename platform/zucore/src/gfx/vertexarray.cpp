@@ -118,10 +118,12 @@ bool zuVertexArray::configure(uint32_t format, int count, int usage, int storage
     zuVertexFormat of(_format), nf(format);
     const int oc = _vertexCount;
     // What the array grows by counts against the budget of the load under
-    // way; the load stops at its next check once the budget is spent.
+    // way; growth the budget refuses is not taken (the array stays as it
+    // was, and the load says why).
     const uint64_t before = uint64_t(zuVertexFormat::getVertexSize(_format)) * uint64_t(std::max(oc, 0)),
                    after = uint64_t(zuVertexFormat::getVertexSize(format)) * uint64_t(count);
-    if (after > before) zuLoadBudget::takeFromCurrent(zuLoadBudget::kGeometryBytes, after - before);
+    if (after > before && !zuLoadBudget::takeFromCurrent(zuLoadBudget::kGeometryBytes, after - before))
+        return false;
     auto fixed = [&](auto& block, bool had, bool has) {
         if (!has) {
             zuFreeBlock(block);
@@ -429,10 +431,12 @@ bool zuIndexArray::configure(int count, int type)
         return false;
     }
     // What the array grows by counts against the budget of the load under
-    // way; the load stops at its next check once the budget is spent.
+    // way; growth the budget refuses is not taken (the array stays as it
+    // was, and the load says why).
     const uint64_t before = uint64_t(std::max(_count, 0)) * uint64_t(getIndexType() / 8),
                    after = uint64_t(count) * uint64_t(type / 8);
-    if (after > before) zuLoadBudget::takeFromCurrent(zuLoadBudget::kGeometryBytes, after - before);
+    if (after > before && !zuLoadBudget::takeFromCurrent(zuLoadBudget::kGeometryBytes, after - before))
+        return false;
     bool ok;
     if (type == getIndexType()) {
         ok = type == k16Bit ? zuResizeBlock(_indices16, size_t(count), size_t(count))

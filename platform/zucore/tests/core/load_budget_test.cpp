@@ -6,9 +6,12 @@
 #include "test_classes.h"
 
 #include <zucore/zuLoadBudget.h>
+#include <zucore/zuLoadContext.h>
+#include <zucore/zuVertexArray.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -242,6 +245,118 @@ TEST(ZubWithinABudget, PlacesCountEachSharedObjectAtEveryPlaceOnce)
     ASSERT_EQ(f->readFromMemory(bytes.data(), bytes.size()), 1) << f->getLastError();
     EXPECT_EQ(budget.count(zuLoadBudget::kSceneObjects), 6u);
     EXPECT_EQ(budget.count(zuLoadBudget::kPlaces), 2u + 2 * 2 + 6 * 2);
+}
+
+} // namespace
+
+// ---- growth the budget refuses ---------------------------------------------------------------------
+
+namespace {
+
+// What the core's containers would grow by beyond a budget of 1 KiB: each
+// is refused where it is counted, and the container stays as it was.
+struct RefusedGrowth {
+    const char* name;
+    bool (*grow)(); // answers whether the container kept its old size
+};
+void PrintTo(const RefusedGrowth& c, std::ostream* os) { *os << c.name; }
+
+class GrowthBeyondTheBudget : public ::testing::TestWithParam<RefusedGrowth> {};
+
+TEST_P(GrowthBeyondTheBudget, IsNotTakenAndTheContainerStaysAsItWas)
+{
+    zuLoadBudget budget(1024, "the setting maxModelMiB");
+    zuLoadBudget::Use counting(&budget);
+    EXPECT_TRUE(GetParam().grow());
+    EXPECT_TRUE(budget.refused());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Containers, GrowthBeyondTheBudget,
+    ::testing::Values(RefusedGrowth{"data_list",
+                                    [] {
+                                        zuSmartPointer<zuIntList> l = zuIntList::_instantiateRef();
+                                        l->append(5);
+                                        l->setCount(1 << 20);
+                                        return l->getCount() == 1 && l->getCapacity() < (1 << 20) &&
+                                               l->get(0) == 5 && l->append(6) < 0;
+                                    }},
+                      RefusedGrowth{"object_list",
+                                    [] {
+                                        zuSmartPointer<zuObjectList> l = zuObjectList::_instantiateRef();
+                                        l->setCount(1 << 20);
+                                        return l->getCount() == 0 && l->getCapacity() < (1 << 20);
+                                    }},
+                      RefusedGrowth{"vertex_array",
+                                    [] {
+                                        zuSmartPointer<Qel::Gfx::zuVertexArray> a =
+                                            Qel::Gfx::zuVertexArray::_instantiateRef();
+                                        const bool grown =
+                                            a->configure(Qel::Gfx::zuVertexFormat::kPosition, 1 << 20);
+                                        return !grown && a->getVertexCount() == 0;
+                                    }},
+                      RefusedGrowth{"index_array",
+                                    [] {
+                                        zuSmartPointer<Qel::Gfx::zuIndexArray> a =
+                                            Qel::Gfx::zuIndexArray::_instantiateRef();
+                                        const bool grown =
+                                            a->configure(1 << 20, Qel::Gfx::zuIndexArray::k32Bit);
+                                        return !grown && a->getCount() == 0;
+                                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// `count` lists whose read hook sizes each to `cells` elements, in one list.
+std::string listsGrownOnRead(int count, uint32_t cells)
+{
+    zuSmartPointer<zuObjectList> all = zuObjectList::_instantiateRef();
+    for (int i = 0; i < count; ++i) {
+        zuSmartPointer<tcGrownOnRead> l = tcGrownOnRead::_instantiateRef();
+        l->_cells = cells;
+        all->append(l);
+    }
+    return bytesOfRoot(all);
+}
+
+struct HookLogOfGrowth {
+    HookLogOfGrowth() { tcGrownOnRead::reads = 0; }
+    ~HookLogOfGrowth() { tcGrownOnRead::cancelAtRead = nullptr; }
+};
+
+// 40 lists of 64 Ki elements (256 KiB each, 10 MiB in all) within 1 MiB:
+// the read stops at the hook whose growth was refused, not after the 40th.
+TEST(ZubWithinABudget, WhatReadHooksBuildIsRefusedWhereItIsCountedAndTheReadStopsThere)
+{
+    registerTestClasses();
+    const HookLogOfGrowth log;
+    const std::string bytes = listsGrownOnRead(40, 64 * 1024);
+    EXPECT_LT(bytes.size(), size_t(8 * 1024)) << "the file holds the sizes, not the elements";
+    zuLoadBudget budget(kMiB, "the setting maxModelMiB");
+    zuLoadBudget::Use counting(&budget);
+    zuSmartPointer<zuZUBFile> f = zuAdopt(zuZUBFile::_instantiate());
+    EXPECT_EQ(f->readFromMemory(bytes.data(), bytes.size()), 0);
+    const std::string error = f->getLastError();
+    EXPECT_TRUE(mentions(error, "reading it would take more than 1 MiB")) << error;
+    EXPECT_LE(tcGrownOnRead::reads, 5) << "four lists fit the bound; the fifth is refused";
+    EXPECT_EQ(f->getEntryCount(), 0);
+    EXPECT_EQ(budget.count(zuLoadBudget::kGeometryBytes), 0u) << "what the read took goes back";
+}
+
+// A load canceled while the objects' read hooks run ends before the next one.
+TEST(ZubWithinABudget, ACancelDuringTheReadHooksEndsTheReadBeforeTheNextObject)
+{
+    registerTestClasses();
+    const HookLogOfGrowth log;
+    const std::string bytes = listsGrownOnRead(40, 16);
+    std::atomic<bool> cancel{false};
+    tcGrownOnRead::cancelAtRead = &cancel;
+    zuLoadContext load(64 * kMiB);
+    load.setCancelFlag(&cancel);
+    zuSmartPointer<zuZUBFile> f = zuAdopt(zuZUBFile::_instantiate());
+    f->setLoadContext(&load);
+    EXPECT_EQ(f->readFromMemory(bytes.data(), bytes.size()), 0);
+    EXPECT_TRUE(mentions(f->getLastError(), "the load was canceled")) << f->getLastError();
+    EXPECT_EQ(tcGrownOnRead::reads, 1);
+    EXPECT_EQ(f->getEntryCount(), 0);
 }
 
 } // namespace

@@ -95,6 +95,16 @@ ZU_CLASS(tcLightHolder, tcShapeHolder, ZU_CONCRETE, ZU_RESTRICT(item, tcLight))
 
 ZU_CLASS(tcScene, zuInfo, ZU_CONCRETE, ZU_FIELD(root))
 
+int tcGrownOnRead::reads;
+std::atomic<bool>* tcGrownOnRead::cancelAtRead;
+void tcGrownOnRead::postRead()
+{
+    ++reads;
+    if (cancelAtRead) cancelAtRead->store(true);
+    setCount(int(_cells));
+}
+ZU_CLASS(tcGrownOnRead, zuIntList, ZU_CONCRETE, ZU_FIELD(cells))
+
 void tcRecordField::userConstruct()
 {
     appendMemberField(zuFieldKind::String, "_name", offsetof(tcRecord, name))->setDefault("unnamed");
@@ -110,7 +120,7 @@ void registerTestClasses()
     for (zuVoidFn f : {&tcNode::zezRegister, &tcNodeList::zezRegister, &tcShape::zezRegister,
                        &tcLight::zezRegister, &tcAllKinds::zezRegister, &tcHooked::zezRegister,
                        &tcAbstract::zezRegister, &tcConcrete::zezRegister, &tcShapeHolder::zezRegister,
-                       &tcLightHolder::zezRegister, &tcScene::zezRegister})
+                       &tcLightHolder::zezRegister, &tcScene::zezRegister, &tcGrownOnRead::zezRegister})
         f();
 }
 

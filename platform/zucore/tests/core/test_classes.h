@@ -3,6 +3,8 @@
 
 #include <zucore/zuCore.h>
 
+#include <atomic>
+
 namespace tc {
 
 using namespace Qel::Core;
@@ -212,6 +214,19 @@ class tcScene : public zuInfo {
 public:
     ZU_FIELD_HANDLE(ObjectRef, root);
     zuSmartPointer<tcNode> _root;
+};
+
+// A list whose read hook sizes it from a field (as a histogram sizes its
+// cells from its bits), counting the hooks run; the first hook sets
+// `cancelAtRead` when one is given.
+class tcGrownOnRead : public zuIntList {
+    ZU_DECLARE_CLASS(tcGrownOnRead)
+public:
+    ZU_FIELD_HANDLE(UnsignedInt, cells);
+    void postRead() override;
+    uint32_t _cells;
+    static int reads;
+    static std::atomic<bool>* cancelAtRead;
 };
 
 // A record described by a compound meta field.
