@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -121,9 +122,11 @@ std::vector<WalkSeed> classSeeds()
         ~Quiet() { Qel::Core::zuSetThreadReportHandler(previous); }
     } quiet;
     std::vector<WalkSeed> seeds;
+    std::set<std::string> named; // a class registered twice gives one seed
     for (int i = 0; i < zuMetaObject::getRegisteredTypeCount(); ++i) {
         zuMetaObject* type = zuMetaObject::getRegisteredType(i);
-        if (!type || type->isAbstract() || !type->getVTablePointer()) continue;
+        if (!type || type->isAbstract() || !type->getVTablePointer() || !named.insert(type->getName()).second)
+            continue;
         zuSmartPointer<zuObject> object = Qel::Core::zuAdopt(type->createInstance());
         if (!object) continue;
         raiseFields(object);

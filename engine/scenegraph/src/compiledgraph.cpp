@@ -382,12 +382,17 @@ bool zuCompiledGraph::setTransformSource(int i, zuTransformSource* source)
 
 void zuCompiledGraph::freeResources()
 {
-    _mvmList->removeAll();
-    _xformInfoList->removeAll();
-    _bRecList->removeAll();
-    _dupDefaultAttrs->removeAll();
-    _destRestoreAttrPtr->removeAll();
-    _environmentShader2List->removeAll();
+    // A graph whose read failed goes without its lists (the reader took its
+    // references apart).
+    const auto empty = [](auto& list) {
+        if (list) list->removeAll();
+    };
+    empty(_mvmList);
+    empty(_xformInfoList);
+    empty(_bRecList);
+    empty(_dupDefaultAttrs);
+    empty(_destRestoreAttrPtr);
+    empty(_environmentShader2List);
 }
 
 void zuCompiledGraph::reset()

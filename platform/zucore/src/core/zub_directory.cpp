@@ -184,7 +184,16 @@ void zub::dismantle(const std::vector<zuObject*>& objects)
         zuMetaObject* m = o->getType();
         for (int i = 0; i < m->getMetaFieldCount(); ++i) {
             zuMetaField* f = m->getIndexedMetaField(i);
-            if (f->isReference()) f->destroyValue(o);
+            if (!f->isReference()) continue;
+            // What the object made for itself stays (its release hook may use
+            // it), a list of it emptied; its references go with that
+            // object's own fields. What else it refers to goes.
+            if (!f->isCreated() || f->getKind() != zuFieldKind::ObjectRef) {
+                f->destroyValue(o);
+            } else if (auto* own =
+                           dynamic_cast<zuObjectListBase*>(*static_cast<zuObject**>(f->getValueAddress(o)))) {
+                own->removeAll();
+            }
         }
         if (auto* l = dynamic_cast<zuObjectListBase*>(o)) l->removeAll();
         if (auto* map = dynamic_cast<zuObjectStringMap*>(o)) map->removeAll();

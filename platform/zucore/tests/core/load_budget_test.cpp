@@ -279,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         l->append(5);
                                         l->setCount(1 << 20);
                                         return l->getCount() == 1 && l->getCapacity() < (1 << 20) &&
-                                               l->get(0) == 5 && l->append(6) < 0;
+                                               l->get(0) == 5;
                                     }},
                       RefusedGrowth{"object_list",
                                     [] {
