@@ -173,9 +173,7 @@ std::vector<ReplayCase> allCases()
                 cases.push_back({it->second, f, keeperOf(folder)});
         }
     (void)vfuzz::readZub({}); // registers the classes the ZUB models are made of
-    std::vector<vfuzz::WalkSeed> made = vfuzz::walkSeeds(kWalkSeedBytes);
-    for (vfuzz::WalkSeed& seed : vfuzz::classSeeds()) made.push_back(std::move(seed));
-    for (vfuzz::WalkSeed& seed : made)
+    for (vfuzz::WalkSeed& seed : vfuzz::walkSeeds(kWalkSeedBytes))
         if (readers().count(seed.reader))
             cases.push_back({seed.reader, seed.name, "walk", std::move(seed.bytes)});
     return cases;
@@ -248,6 +246,27 @@ TEST_P(Replay, ResultOrClearErrorInBounds)
     }
     EXPECT_LT(seconds, kMaxSeconds);
     EXPECT_LT(growth, kMaxGrowthKiB) << "peak memory grew by " << growth / 1024 << " MiB";
+}
+
+// The seeds of every class (class_seeds.h), made here in one go rather
+// than in every test's process: each is read or refused with its reason,
+// without a fault and in time.
+TEST(ClassSeeds, EachIsReadOrRefusedWithItsReasonInBounds)
+{
+    if (!readers().count("zub")) GTEST_SKIP() << "no ZUB reader in this build";
+    (void)vfuzz::readZub({}); // registers the classes the seeds are made of
+    const std::vector<vfuzz::WalkSeed> seeds = vfuzz::classSeeds();
+    EXPECT_GT(seeds.size(), size_t(100)) << "a seed of every registered class";
+    for (const vfuzz::WalkSeed& seed : seeds) {
+        const auto start = std::chrono::steady_clock::now();
+        const Outcome outcome = vfuzz::readZub(seed.bytes);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_FALSE(outcome.fault) << seed.name << ": " << outcome.error;
+        if (!outcome.accepted)
+            EXPECT_FALSE(outcome.error.empty()) << seed.name << " refused without a message";
+        EXPECT_LT(seconds, kMaxSeconds) << seed.name;
+    }
 }
 
 // The map layer and the database layer give one verdict on a set's table:

@@ -94,8 +94,9 @@ zuSmartPointer<zuNode> ModelLoader::loadZubFromMemory(Qel::Core::zuLoadContext& 
         zuSmartPointer<zuSceneInfo> record =
             readSceneRecord(&context, bytes, &whyNot, false, request.url, &references);
         if (!record || !record->getSceneGraph()) {
-            // A file beyond the load's budget is answered by the load.
-            if (!context.budget().refused())
+            // A file beyond the load's budget is answered by the load, a
+            // canceled one by its cancel.
+            if (!context.stopped())
                 notifyFailed(request, kFailureError, notUnderstoodText(record ? noSceneText() : whyNot));
             return {};
         }

@@ -1,5 +1,6 @@
 // Object lists, data lists, the name map and their file content.
 #include "internal.h"
+#include <zucore/zuHugePages.h>
 #include <zucore/zuLoadBudget.h>
 
 #include <algorithm>
@@ -68,6 +69,8 @@ bool resizeBlock(void*& data, int& capacity, int count, int n, size_t elementSiz
         zuReportError("out of memory growing a list to %d elements", n);
         return false;
     }
+    // A large block is taken in huge pages as it is first touched.
+    if (size_t(n) * elementSize >= kHugePageBytes) zuAdviseHugePages(p, size_t(n) * elementSize);
     data = p;
     capacity = n;
     return true;
