@@ -1,3 +1,4 @@
+#include <zucore/zuLoadBudget.h>
 #include <zuopt/zuLocks.h>
 #include <zuopt/zuOptInterface.h>
 #include <zuopt/zuOptPassBases.h>
@@ -8,6 +9,7 @@
 #include <zusg/zuVertexArrayHelper.h>
 
 #include <algorithm>
+#include <optional>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -289,6 +291,11 @@ bool zuSpatialPartition::partition(zuSmartPointer<zuGroup>& group)
         }
     }
     group->removeChildren(leaving);
+    // Once the load's budget refused a count, what the cut made still goes
+    // into the graph: a few slots of child lists, not counted, so that no
+    // triangle cut out is lost.
+    std::optional<Qel::Core::zuLoadBudget::Use> puttingBack;
+    if (isStopped()) puttingBack.emplace(nullptr);
 
     // The cells into the graph after the children that stay: a cell with
     // one child gives it to the group. When everything went into one cell
