@@ -60,8 +60,8 @@ bool readBack(const std::string& file, const zuMetaField* field, size_t offset, 
     Qel::Core::zuLoadContext load(kLoadBoundBytes, "the fuzz load's bound");
     const Qel::Core::zuLoadContext::Use counting(&load);
     zuSmartPointer<Qel::Core::zuZUBFile> read = Qel::Core::zuAdopt(Qel::Core::zuZUBFile::_instantiate());
-    read->setLoadContext(&load);
-    if (read->readFromMemory(file.data(), file.size()) != 1 || read->getRootCount() != 1) return false;
+    if (read->readFromMemory(file.data(), file.size(), nullptr, &load) != 1 || read->getRootCount() != 1)
+        return false;
     const void* slot = field->getValueAddress(read->getRoot(0));
     const unsigned char* at = field->getKind() == zuFieldKind::MemoryRef
                                   ? static_cast<const Qel::Core::zuMemoryRef<unsigned char>*>(slot)->_data

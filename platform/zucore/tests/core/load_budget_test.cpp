@@ -352,8 +352,7 @@ TEST(ZubWithinABudget, ACancelDuringTheReadHooksEndsTheReadBeforeTheNextObject)
     zuLoadContext load(64 * kMiB);
     load.setCancelFlag(&cancel);
     zuSmartPointer<zuZUBFile> f = zuAdopt(zuZUBFile::_instantiate());
-    f->setLoadContext(&load);
-    EXPECT_EQ(f->readFromMemory(bytes.data(), bytes.size()), 0);
+    EXPECT_EQ(f->readFromMemory(bytes.data(), bytes.size(), nullptr, &load), 0);
     EXPECT_TRUE(mentions(f->getLastError(), "the load was canceled")) << f->getLastError();
     EXPECT_EQ(tcGrownOnRead::reads, 1);
     EXPECT_EQ(f->getEntryCount(), 0);
