@@ -51,6 +51,11 @@ FetchFailure fetchFailureOf(int fetcherError)
     failure.why = Fetcher::ErrorText(fetcherError).toStdString();
     switch (fetcherError) {
     case Fetcher::kNotFound:
+    // Something else standing where the file goes may give way to the file.
+    case Fetcher::kIsFolder:
+    case Fetcher::kIsPipe:
+    case Fetcher::kIsSocket:
+    case Fetcher::kIsDevice:
     case Fetcher::kReadFailed:
     case Fetcher::kNetwork:
     case Fetcher::kTimeout:

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <sys/stat.h>
 
 #include "collada/LoaderRules.h"
 #include "import_fixture.h"
@@ -161,7 +162,8 @@ struct FailureCase {
         kColladaArchive,
         kEmptyUrl,
         kArchiveInAnArchive,
-        kFolderNamedLikeAnArchive
+        kFolderNamedLikeAnArchive,
+        kPipeAsDocument
     } setup;
     std::vector<std::string> failed;
 };
@@ -227,6 +229,10 @@ TEST_P(WorkerFailures, GiveTheirNoticesAndAttachNothing)
         EXPECT_TRUE(QDir().mkpath(modelPath("models.kmz")));
         url = writeModel("models.kmz/doc.dae", QByteArray::fromStdString(cubeDocument()));
         break;
+    case FailureCase::kPipeAsDocument:
+        url = modelPath("pipe.dae");
+        EXPECT_EQ(::mkfifo(QFile::encodeName(url).constData(), 0600), 0);
+        break;
     }
     ASSERT_TRUE(queueLoad(url, queued));
     ASSERT_TRUE(waitForLoadCount(1));
@@ -272,6 +278,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"fetch_failed",
                     FailureCase::kMissingFile,
                     {"0 Could not read file: \"<url>\" cannot be read: it is not there.", "2 Load aborted."}},
+        FailureCase{"pipe_as_document",
+                    FailureCase::kPipeAsDocument,
+                    {"0 Could not read file: \"<url>\" cannot be read: it is a named pipe, not a file.",
+                     "2 Load aborted."}},
         FailureCase{"rejected_document",
                     FailureCase::kNotCollada,
                     {"0 XML parse error 2 at line 1: syntax error. The document is not well-formed XML; mend "

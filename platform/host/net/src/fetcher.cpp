@@ -125,6 +125,10 @@ QString Fetcher::ErrorText(int error)
     case kRedirectScheme:
         return QStringLiteral(
             "the server redirects to another protocol than http or https, or from https to http");
+    case kIsFolder: return QStringLiteral("it is a folder, not a file");
+    case kIsPipe: return QStringLiteral("it is a named pipe, not a file");
+    case kIsSocket: return QStringLiteral("it is a socket, not a file");
+    case kIsDevice: return QStringLiteral("it is a device, not a file");
     default: return QStringLiteral("it cannot be fetched");
     }
 }

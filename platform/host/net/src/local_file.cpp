@@ -9,6 +9,19 @@
 
 namespace nuvra::net::detail {
 
+namespace {
+
+// What a name that is no regular file is, said as the fetcher's error.
+int notAFileError(mode_t mode)
+{
+    if (S_ISDIR(mode)) return Fetcher::kIsFolder;
+    if (S_ISFIFO(mode)) return Fetcher::kIsPipe;
+    if (S_ISSOCK(mode)) return Fetcher::kIsSocket;
+    return Fetcher::kIsDevice;
+}
+
+} // namespace
+
 int openLocalFile(const QString& path, const QString& beneath, int& failure)
 {
     const std::string file = QFile::encodeName(path).toStdString();
@@ -16,16 +29,24 @@ int openLocalFile(const QString& path, const QString& beneath, int& failure)
                        ? ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)
                        : Qel::Core::zuOpenBeneath(QFile::encodeName(beneath).toStdString(), file);
     if (fd < 0) {
-        failure = errno == EXDEV || errno == ELOOP                         ? Fetcher::kLeavesFolder
-                  : errno == ENOENT || errno == ENOTDIR || errno == EISDIR ? Fetcher::kNotFound
-                                                                           : Fetcher::kReadFailed;
+        // Opening a socket answers ENXIO.
+        failure = errno == EXDEV || errno == ELOOP      ? Fetcher::kLeavesFolder
+                  : errno == ENOENT || errno == ENOTDIR ? Fetcher::kNotFound
+                  : errno == EISDIR                     ? Fetcher::kIsFolder
+                  : errno == ENXIO                      ? Fetcher::kIsSocket
+                                                        : Fetcher::kReadFailed;
         return -1;
     }
     // Only regular files: a folder, device or pipe is nothing to fetch.
     struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(fd, &status) != 0) {
         ::close(fd);
-        failure = Fetcher::kNotFound;
+        failure = Fetcher::kReadFailed;
+        return -1;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        failure = notAFileError(status.st_mode);
         return -1;
     }
     const int flags = ::fcntl(fd, F_GETFL);

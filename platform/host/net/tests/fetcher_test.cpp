@@ -5,6 +5,10 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "fetch_wait.h"
 #include "nuvra/net/web_table.h"
@@ -53,6 +57,15 @@ TEST_F(FetcherFilesTest, LocalFilesAndTheirFailures)
     const QByteArray bytes("ZUB\x1a payload with a \0 inside", 27);
     writeFile(path("model.zub"), bytes);
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.dae"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.dae")).constData(), 0600), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketName = QFile::encodeName(path("socket.png"));
+    ASSERT_LT(size_t(socketName.size()), sizeof address.sun_path);
+    std::copy(socketName.begin(), socketName.end(), address.sun_path);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     struct Case {
         QString url;
         qint64 maxBytes;
@@ -64,7 +77,11 @@ TEST_F(FetcherFilesTest, LocalFilesAndTheirFailures)
         {"file://localhost" + path("model.zub"), 27, Fetcher::kNone},
         {path("model.zub"), 26, Fetcher::kTooLarge},
         {path("missing.zub"), 0, Fetcher::kNotFound},
-        {path("folder.dae"), 0, Fetcher::kNotFound},
+        // Something that is no file is said as what it is, never as missing.
+        {path("folder.dae"), 0, Fetcher::kIsFolder},
+        {path("pipe.dae"), 0, Fetcher::kIsPipe},
+        {path("socket.png"), 0, Fetcher::kIsSocket},
+        {"/dev/zero", 0, Fetcher::kIsDevice},
         {"file://elsewhere" + path("model.zub"), 0, Fetcher::kBadUrl},
         {"ftp://h/model.zub", 0, Fetcher::kBadUrl},
         {"", 0, Fetcher::kBadUrl},
@@ -77,6 +94,7 @@ TEST_F(FetcherFilesTest, LocalFilesAndTheirFailures)
         const QByteArray expected = c.error == Fetcher::kNone ? bytes : QByteArray();
         EXPECT_EQ(QByteArray(f->getBytes(), f->getSize()), expected) << c.url.toStdString();
     }
+    ::close(sock);
 }
 
 TEST_F(FetcherFilesTest, ArchiveEntriesAreLookedUpNeverTurnedIntoPaths)

@@ -91,6 +91,10 @@ public:
         kLeavesFolder,   // a link leads out of the folder the file was held to (FetchSource::beneath)
         kRedirectLoop,   // more redirects than kMaxRedirects, or one without its location
         kRedirectScheme, // a redirect to another protocol than http(s), or from https down to http
+        kIsFolder,       // a local name that is a folder, not a file
+        kIsPipe,         // a local name that is a named pipe (fifo), not a file
+        kIsSocket,       // a local name that is a socket, not a file
+        kIsDevice,       // a local name that is a device, not a file
     };
     static constexpr int kMaxRedirects = 5;
     static constexpr int kDefaultTimeoutMs = 60000;
