@@ -253,7 +253,20 @@ TEST_F(EndingRoads, AtStartTheAreaFoldersOfARunThatDiedGoAndNoOthers)
         ended.start({QStringLiteral("/bin/true")}, {}, {}, session->tempFolder() + QStringLiteral("/true")));
     while (!ended.ended()) QThread::msleep(10);
     const QByteArray deadMark = QByteArray::number(ended.pid()) + "\t4242\n";
-    const QByteArray liveMark = QByteArray::number(::getpid()) + '\t' + startTimeOf(::getpid()) + '\n';
+    // A run that still runs is a process of this program: a copy of a waiting
+    // tool under the program's name stands for one.
+    const QString runningCopy = session->tempFolder() + QStringLiteral("/virdantex");
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), runningCopy));
+    Child running;
+    ASSERT_TRUE(running.start({runningCopy, QStringLiteral("600")}, {}, {},
+                              session->tempFolder() + QStringLiteral("/running")));
+    const QString runningExe = QStringLiteral("/proc/%1/exe").arg(running.pid());
+    for (int tries = 0; QFileInfo(runningExe).symLinkTarget() != QFileInfo(runningCopy).canonicalFilePath();
+         ++tries) {
+        ASSERT_LT(tries, 1000) << "the stand-in run did not start";
+        QThread::msleep(10);
+    }
+    const QByteArray liveMark = QByteArray::number(running.pid()) + '\t' + startTimeOf(running.pid()) + '\n';
     const auto folder = [](const QString& path, const QByteArray& mark) {
         EXPECT_TRUE(QDir().mkpath(path + QStringLiteral("/4314902")));
         QFile kml(path + QStringLiteral("/4314902/4314902_pontos_2007.kml"));
