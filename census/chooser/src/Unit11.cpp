@@ -159,8 +159,6 @@ bool MakeLevelCopies(const QString& dataDir, const QStringList& copies)
     return true;
 }
 
-namespace {} // namespace
-
 QChar FindFixedDrive() { return win::findDrive(win::DRIVE_FIXED); }
 
 QString ConverterProgram()
