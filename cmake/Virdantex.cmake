@@ -25,6 +25,14 @@ function(virdantex_add_test name)
   if(T_QT)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
+  # A census run keeps its folder in the temporary folder and a start sweeps the folders of runs
+  # that are not this program's; the processes of one test program share a temporary folder of
+  # their own, so another test program running beside them is never taken for a run that ended.
+  if(name MATCHES "^census_")
+    set(test_tmp ${CMAKE_BINARY_DIR}/test-tmp/${name})
+    file(MAKE_DIRECTORY ${test_tmp})
+    list(APPEND env "TMPDIR=${test_tmp}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
