@@ -172,7 +172,7 @@ TEST(CreateLod, NoLevelIsReadAfterTheBudgetRefusedOne)
         ASSERT_TRUE(r.pass && r.configured);
         r.manager->getOptInterface()->setFilePath(dir.path().string().c_str());
         const Qel::Core::zuLoadContext::Use reading(&load);
-        EXPECT_FALSE(r.pass->apply(root));
+        EXPECT_FALSE(r.pass->run(root, &load));
     });
     EXPECT_TRUE(load.budget().refused());
     size_t unread = 0;

@@ -147,9 +147,8 @@ bool zuOptimizeActorSkinsInScenes::applyToInfos()
         wasDisabled[i] = _optInterface->infoIsDisabled(infos[i]);
         if (!wasDisabled[i]) _optInterface->disableInfo(infos[i]);
     }
-    bool result = runNestedScript([](zuOptManager* opt) {
-        return opt->apply(static_cast<zuInfo*>(nullptr), Qel::Core::zuOutsideLoads);
-    });
+    bool result = runNestedScript(
+        [this](zuOptManager* opt) { return opt->apply(static_cast<zuInfo*>(nullptr), runLoad()); });
     for (auto& actor : exposed) zuHideActorSkin(actor, true, getCreationMemoryPool());
     for (size_t i = 0; i < infos.size(); ++i)
         if (!zuSceneInfo::dynamicCast(infos[i].get()) && !wasDisabled[i]) _optInterface->enableInfo(infos[i]);

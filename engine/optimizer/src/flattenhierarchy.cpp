@@ -56,13 +56,13 @@ bool zuFlattenHierarchy::apply(zuSmartPointer<zuNode>& root)
         FlattenPhase phase(_itemInterface, Qel::Sg::zuGroup::getClassMetaSafe(),
                            zuFlattenNodeForGroup::getClassMetaSafe(), root);
         collapse->setNodeMeta(Qel::Sg::zuGroup::getClassMetaSafe());
-        ok = collapse->apply(root);
+        ok = collapse->run(root, runLoad());
     }
     if (_flattenAttrSet) {
         FlattenPhase phase(_itemInterface, Qel::Sg::zuAttrSet::getClassMetaSafe(),
                            zuFlattenNodeForAttrSet::getClassMetaSafe(), root);
         collapse->setNodeMeta(Qel::Sg::zuAttrSet::getClassMetaSafe());
-        ok = collapse->apply(root) && ok;
+        ok = collapse->run(root, runLoad()) && ok;
     }
     return ok;
 }

@@ -45,7 +45,7 @@ bool zuMacroOpt::configure(int)
 bool zuMacroOpt::apply(zuSmartPointer<zuNode>& root)
 {
     if (!root) return true;
-    return runNestedScript([&](zuOptManager* opt) { return opt->apply(root, Qel::Core::zuOutsideLoads); });
+    return runNestedScript([&](zuOptManager* opt) { return opt->apply(root, runLoad()); });
 }
 
 bool zuMacroOpt::runNestedScript(const std::function<bool(zuOptManager*)>& run)

@@ -74,8 +74,26 @@ bool zuOptBase::autoConfigure(int section)
 bool zuOptBase::isStopped() const
 {
     if (_optInterface && _optInterface->getOptCancelState()) return true;
-    const Qel::Core::zuLoadContext* load = Qel::Core::zuLoadContext::current();
-    return (load && load->canceled()) || Qel::Core::zuLoadBudget::currentRefused();
+    return _runLoad && _runLoad->stopped();
+}
+
+template <class Apply> bool zuOptBase::runFor(Qel::Core::zuLoadContext* load, Apply apply)
+{
+    Qel::Core::zuLoadContext* const outer = _runLoad;
+    _runLoad = load;
+    const bool result = apply();
+    _runLoad = outer;
+    return result;
+}
+
+bool zuOptBase::run(zuInfo* info, Qel::Core::zuLoadContext* load)
+{
+    return runFor(load, [&] { return info ? applyInfo(info) : applyToInfos(); });
+}
+
+bool zuOptBase::run(zuSmartPointer<zuNode>& root, Qel::Core::zuLoadContext* load)
+{
+    return runFor(load, [&] { return apply(root); });
 }
 
 bool zuOptBase::configureFromScript(int section)

@@ -126,9 +126,9 @@ Qel::Core::zuResult zuOptManager::writeFile(const char* fileName)
     return _optInterface->writeFile(static_cast<zuObject*>(nullptr), fileName, true);
 }
 
-void zuOptManager::runOnTarget(zuOptBase* pass, zuInfo* info, bool* result)
+void zuOptManager::runOnTarget(zuOptBase* pass, zuInfo* info, Qel::Core::zuLoadContext* load, bool* result)
 {
-    bool r = info ? pass->applyInfo(info) : pass->applyToInfos();
+    bool r = pass->run(info, load);
     if (result) *result = r;
 }
 
@@ -142,7 +142,7 @@ void zuOptManager::runWithinBudget(zuOptBase* pass, const char* name, zuInfo* in
     // The core's lists, arrays and images count what the pass grows them by.
     std::optional<Qel::Core::zuLoadContext::Use> building;
     if (load) building.emplace(load);
-    runOnTarget(pass, info, result);
+    runOnTarget(pass, info, load, result);
     if (own && own->budget().refused()) {
         zuReportError("the pass %s would take %s", name, own->budget().refusalText().c_str());
         if (result) *result = false;
@@ -151,10 +151,10 @@ void zuOptManager::runWithinBudget(zuOptBase* pass, const char* name, zuInfo* in
 
 void zuOptManager::runChecks(zuInfo* info, zuOptBase* hierarchyCheck)
 {
-    if (_hierarchyCheck && hierarchyCheck) runOnTarget(hierarchyCheck, info, nullptr);
+    if (_hierarchyCheck && hierarchyCheck) runOnTarget(hierarchyCheck, info, _runLoad, nullptr);
     if (_stats && _statistics) {
         _statistics->setLevel(zuStatistics::LEVEL1);
-        runOnTarget(_statistics, info, nullptr);
+        runOnTarget(_statistics, info, _runLoad, nullptr);
     }
 }
 

@@ -5,7 +5,11 @@
 #include "opt_fixture.h"
 #include "skinned_character.h"
 
+#include <zucore/zuLoadContext.h>
 #include <zutest/ReportRecorder.h>
+
+#include <atomic>
+#include <fstream>
 
 namespace optest {
 namespace {
@@ -221,6 +225,37 @@ TEST(ActorSkinGraphs, NestedScriptRunsBetweenExposeAndHide)
     auto pass = opt->createOptBase(zuStringRef("zuOptimizeActorSkinsInScenes"));
     EXPECT_FALSE(pass->applyInfo(c.sceneInfo));
     EXPECT_FALSE(pass->canOptimize(static_cast<zuNode*>(c.scene)));
+}
+
+// The nested script runs for the load of the run: a nested pass that
+// cancels it is the last one to run, and the skins are put back.
+TEST(ActorSkinGraphs, TheNestedScriptStopsAtTheCancelOfTheRunsLoad)
+{
+    ActorCharacter c;
+    auto manager = managerWithInfos({c.sceneInfo, c.database, c.actorInfo});
+    TempFolder dir;
+    std::ofstream(dir.file("nested.ini")) << "[OPTIMIZE]\noptimizationCount = 2\nhierarchyCheck = false\n"
+                                             "[OPTIMIZATION1]\nname = zuTestBodyPass\n"
+                                             "[OPTIMIZATION2]\nname = zuTestBodyPass\n";
+    std::atomic<bool> cancel{false};
+    Qel::Core::zuLoadContext load(Qel::Core::zuLoadContext::kUnbounded);
+    load.setCancelFlag(&cancel);
+    zuTestBodyPass::applied = 0;
+    zuTestBodyPass::body = [&cancel](zuTestBodyPass&) {
+        cancel = true;
+        return true;
+    };
+    const std::string out = runScript(manager,
+                                      "[OPTIMIZE]\noptimizationCount = 1\nhierarchyCheck = false\n"
+                                      "[OPTIMIZATION1]\nname = zuOptimizeActorSkinsInScenes\nfileName = " +
+                                          dir.file("nested.ini") + "\n",
+                                      nullptr, nullptr, &load);
+    zuTestBodyPass::body = nullptr;
+    EXPECT_EQ(zuTestBodyPass::applied, 1) << out;
+    EXPECT_TRUE(manager->getOptManager()->getLastRunCounts().cancelled) << out;
+    EXPECT_EQ(c.skin->getSkinnedGraph(), c.skinGraph.get());
+    EXPECT_EQ(c.actor->getChildCount(), 0);
+    EXPECT_EQ(manager->getOptInterface()->getDisabledInfos()->getCount(), 0);
 }
 
 TEST(ActorSkinGraphs, ANestedScriptThatRunsItselfStopsAtTheNestingLimit)

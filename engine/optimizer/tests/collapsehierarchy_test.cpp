@@ -5,7 +5,10 @@
 #include "drawn_scene.h"
 #include "opt_fixture.h"
 
+#include <zucore/zuLoadContext.h>
 #include <zucore/zuRasterAttrs.h>
+
+#include <atomic>
 
 namespace optest {
 
@@ -346,6 +349,25 @@ TEST(FlattenHierarchy, SplicesGroupsPushesSetsDownAndRestoresTheItems)
     EXPECT_EQ(items->getRegisteredItemBase("zuCollapseNode", group), groupItem);
     EXPECT_EQ(items->getRegisteredItemBase("zuCollapseNode", set), setItem);
     EXPECT_EQ(zuFlattenNode::getFlattenRoot(), nullptr);
+}
+
+// The collapse the flatten pass runs is run for the flatten pass's load: a
+// canceled load leaves the graph as it was.
+TEST(FlattenHierarchy, TheCollapseItRunsStopsAtTheCancelOfItsLoad)
+{
+    auto m = collapseManager();
+    auto flatten = flattenPass(m);
+    ASSERT_TRUE(flatten);
+    std::atomic<bool> cancel{true};
+    Qel::Core::zuLoadContext load(Qel::Core::zuLoadContext::kUnbounded);
+    load.setCancelFlag(&cancel);
+    Graph g("r(a g(h(x) y))");
+    zuSmartPointer<zuNode> root = g.root;
+    EXPECT_FALSE(flatten->run(root, &load));
+    EXPECT_EQ(shape(root), "r(a g(h(x) y))");
+    cancel = false;
+    EXPECT_TRUE(flatten->run(root, &load));
+    EXPECT_EQ(shape(root), "r(a x y)");
 }
 
 TEST(FlattenHierarchy, RootIsNeverCollapsedAndPhasesCanBeOff)

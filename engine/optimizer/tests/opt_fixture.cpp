@@ -54,6 +54,9 @@ ZU_CLASS(zuTestWalkPass, zuOptTraverseGraph, ZU_CONCRETE)
 ZU_CLASS(zuTestFailingPass, zuOptTraverseGraph, ZU_CONCRETE)
 ZU_CLASS(zuTestRefusingPass, zuOptTraverseGraph, ZU_CONCRETE)
 ZU_CLASS(zuTestNewRootPass, zuOptBase, ZU_CONCRETE)
+std::function<bool(zuTestBodyPass&)> zuTestBodyPass::body;
+int zuTestBodyPass::applied = 0;
+ZU_CLASS(zuTestBodyPass, zuOptBase, ZU_CONCRETE)
 Qel::Core::zuMetaEnum* zuTestFieldsPass::getShapeMetaEnum()
 {
     static const char* const names[] = {"ROUND", "SQUARE"};
@@ -88,6 +91,7 @@ void registerTestClasses()
     zuTestFailingPass::zezRegister();
     zuTestRefusingPass::zezRegister();
     zuTestNewRootPass::zezRegister();
+    zuTestBodyPass::zezRegister();
     zuTestFieldsPass::zezRegister();
     zuTestConfiguration::zezRegister();
     zuTestCancellingInterface::zezRegister();

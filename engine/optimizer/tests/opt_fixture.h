@@ -148,6 +148,21 @@ public:
     bool configure(int) override { return true; }
 };
 
+// Runs `body` when applied (a test sets it; none: the pass succeeds) and
+// counts its applications, in `applied`, shared by all instances.
+class zuTestBodyPass : public zuOptBase {
+    ZU_DECLARE_CLASS(zuTestBodyPass)
+public:
+    static std::function<bool(zuTestBodyPass&)> body;
+    static int applied;
+    bool apply(zuSmartPointer<zuNode>&) override
+    {
+        ++applied;
+        return body ? body(*this) : true;
+    }
+    bool configure(int) override { return true; }
+};
+
 // Fields of every kind the script reader knows, and one it does not.
 class zuTestFieldsPass : public zuOptBase {
     ZU_DECLARE_CLASS(zuTestFieldsPass)
@@ -250,16 +265,17 @@ inline zuSmartPointer<zuDefaultManager> newManager()
 
 // Runs the script text with the manager's optimization manager on the graph
 // of `root` (which gets the resulting root) or, with no root given, on the
-// infos of the loaded file; answers the output, `result` the run's answer.
+// infos of the loaded file, for `load`; answers the output, `result` the
+// run's answer.
 inline std::string runScript(zuDefaultManager* manager, const std::string& text,
-                             zuSmartPointer<zuNode>* root = nullptr, bool* result = nullptr)
+                             zuSmartPointer<zuNode>* root = nullptr, bool* result = nullptr,
+                             Qel::Core::zuLoadContext* load = Qel::Core::zuOutsideLoads)
 {
     std::unique_ptr<zuRegistry> registry = script(text);
     zuOptManager* opt = manager->getOptManager();
     opt->setRegistry(registry.get());
     std::string out = captured([&] {
-        bool r = root ? opt->apply(*root, Qel::Core::zuOutsideLoads)
-                      : opt->apply(static_cast<Qel::Core::zuInfo*>(nullptr), Qel::Core::zuOutsideLoads);
+        bool r = root ? opt->apply(*root, load) : opt->apply(static_cast<Qel::Core::zuInfo*>(nullptr), load);
         if (result) *result = r;
     });
     opt->setRegistry(nullptr);

@@ -83,7 +83,10 @@ struct Partition : ::testing::Test {
         }
         return g;
     }
-    bool run(zuSmartPointer<zuNode>& root) { return pass->apply(root); }
+    bool run(zuSmartPointer<zuNode>& root, Qel::Core::zuLoadContext* load = Qel::Core::zuOutsideLoads)
+    {
+        return pass->run(root, load);
+    }
 };
 
 TEST_F(Partition, SixteenChildrenOfACubeFillEightNamedCells)
@@ -433,7 +436,7 @@ TEST_F(Partition, ARefusalOfTheLoadsBudgetStopsTheCutAndLosesNoTriangle)
         zuSmartPointer<zuNode> root = kit.mesh("cloud", scattered(kTriangles));
         Qel::Core::zuLoadContext load(uint64_t(1) << 40);
         const Qel::Core::zuLoadContext::Use building(&load);
-        ASSERT_TRUE(run(root));
+        ASSERT_TRUE(run(root, &load));
         whole = load.budget().takenBytes();
     }
     zuSmartPointer<zuNode> root = kit.mesh("cloud", scattered(kTriangles));
@@ -441,7 +444,7 @@ TEST_F(Partition, ARefusalOfTheLoadsBudgetStopsTheCutAndLosesNoTriangle)
     Qel::Core::zuLoadContext load(whole / 2);
     {
         const Qel::Core::zuLoadContext::Use building(&load);
-        EXPECT_FALSE(run(root));
+        EXPECT_FALSE(run(root, &load));
     }
     EXPECT_TRUE(load.budget().refused());
     EXPECT_EQ(trianglesBelow(root), uint64_t(kTriangles));

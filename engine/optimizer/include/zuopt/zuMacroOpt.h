@@ -1,6 +1,8 @@
 // The macro pass: runs a whole optimization script of its own on the graph,
 // with a fresh default manager that shares the macro pass's interfaces (its
-// printing, cancel state and pass list).
+// printing, cancel state and pass list), for the load of the macro pass's
+// run (zuOptBase::run): the nested passes count against its budget and stop
+// at its cancel or refusal, and the nested script starts no pass after it.
 #pragma once
 
 #include <zuopt/zuOptBase.h>

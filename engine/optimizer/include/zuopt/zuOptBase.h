@@ -19,8 +19,9 @@
 #include <vector>
 
 namespace Qel::Core {
+class zuLoadContext;
 class zuRegistry;
-}
+} // namespace Qel::Core
 
 namespace Qel::Opt {
 
@@ -88,10 +89,25 @@ public:
     // by `what`.
     void warnKey(int section, const char* key, const char* what);
 
+    // Runs the pass for the load `load` (zucore/zuLoadContext.h): on the
+    // info (applyInfo), or on every info of the loaded file when `info` is
+    // null (applyToInfos). The load is the pass's for the run: isStopped
+    // looks at it, and the passes and scripts the pass runs in turn are run
+    // for it (runLoad). Putting the load to use on the thread, for what the
+    // core's lists, arrays and images count, is left to the load's owner
+    // (the optimization manager does it for each pass). Outside loads
+    // (zuOutsideLoads), and when applyInfo or apply is called directly, the
+    // pass stops at its interface's cancel only.
+    bool run(zuInfo* info, Qel::Core::zuLoadContext* load);
+    // The same on a graph (apply); it may put another root into `root`.
+    bool run(zuSmartPointer<zuNode>& root, Qel::Core::zuLoadContext* load);
+    // The load of the run under way (null outside loads and between runs).
+    Qel::Core::zuLoadContext* runLoad() const { return _runLoad; }
+
     // Whether the pass stops where it is: its interface reports a cancel,
-    // or the load it runs for (the one in use on its thread) was canceled or
-    // its budget refused a count, so that nothing is built past a refusal.
-    // Every long step of a pass looks at it as it goes.
+    // or the load of its run (run) was canceled or its budget refused a
+    // count, so that nothing is built past a refusal. Every long step of a
+    // pass looks at it as it goes.
     bool isStopped() const;
 
     // The configuration's pool for this pass (the default pool without a
@@ -114,6 +130,9 @@ public:
 private:
     // False (with the message) at the first segment or IS_DYNAMIC node.
     bool hasSegmentOrDynamic(zuNode* root);
+    // Runs `apply` with `load` as the run's load, then the one before.
+    template <class Apply> bool runFor(Qel::Core::zuLoadContext* load, Apply apply);
+    Qel::Core::zuLoadContext* _runLoad = nullptr; // of the run under way; not persistent
 
 protected:
     // The optimization script; the caller keeps it alive for the run.

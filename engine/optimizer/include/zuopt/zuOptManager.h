@@ -44,8 +44,10 @@ public:
     static void userRegister();
 
     // Runs the script on one info, or on every info of the loaded file when
-    // `info` is null, for the load `load` (zucore/zuLoadContext.h): once it
-    // is canceled or its budget refused, no further pass starts and the run
+    // `info` is null, for the load `load` (zucore/zuLoadContext.h): each
+    // pass is run for it (zuOptBase::run: the pass stops where it is at its
+    // cancel or refusal) with it in use on the thread, and once it is
+    // canceled or its budget refused, no further pass starts and the run
     // ends as cancelled. Outside loads (zuOutsideLoads) each pass builds
     // within a load of its own of the bound of reads
     // (zuLoadBudget::setBoundOfReads), when one is set: a pass that budget
@@ -103,14 +105,17 @@ protected:
     void warnSectionsNotRun(int count, const std::vector<int>& run);
     // One pass section; false when the run must stop (cancelled).
     bool runSection(int n, int count, zuInfo* info, zuOptBase* hierarchyCheck);
-    void runOnTarget(zuOptBase* pass, zuInfo* info, bool* result);
-    // runOnTarget within the budget of the run's load, else of a load of
-    // its own of the bound of reads (zuLoadBudget::setBoundOfReads): a pass
-    // that budget refuses fails, with an error naming the setting.
+    // Runs the pass for `load` (zuOptBase::run) on the info, or on every
+    // info of the loaded file when `info` is null.
+    void runOnTarget(zuOptBase* pass, zuInfo* info, Qel::Core::zuLoadContext* load, bool* result);
+    // runOnTarget for the run's load, else for a load of its own of the
+    // bound of reads (zuLoadBudget::setBoundOfReads), put to use on the
+    // thread while the pass runs: a pass that budget refuses fails, with an
+    // error naming the setting.
     void runWithinBudget(zuOptBase* pass, const char* name, zuInfo* info, bool* result);
-    // The checks run before the first pass and after each configured one:
-    // the hierarchy check and the statistics pass at LEVEL1, each when its
-    // switch is set (their results are not used).
+    // The checks run before the first pass and after each configured one,
+    // for the run's load: the hierarchy check and the statistics pass at
+    // LEVEL1, each when its switch is set (their results are not used).
     void runChecks(zuInfo* info, zuOptBase* hierarchyCheck);
     // The optimization script; the caller keeps it alive for the run.
     zuRegistry* _registry;

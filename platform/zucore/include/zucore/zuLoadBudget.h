@@ -101,8 +101,6 @@ public:
     // (true without a budget).
     static zuLoadBudget* current();
     static bool takeFromCurrent(Part part, uint64_t count);
-    // Whether the budget in use on this thread has refused a count.
-    static bool currentRefused();
 
     // The bound of a ZUB file read that no load has put within a budget: a
     // program that reads files outside loads (an optimizer, whose passes

@@ -5,8 +5,9 @@
 // makes one zuLoadContext there. What the load makes is given it where it
 // is made or run, as a constructor or run argument, never set afterwards:
 // the COLLADA importer and the XML input plug-in (constructor), the scene
-// graph builder's validate and optimize, the optimization manager's run,
-// the ZUB reader's read and the fetcher (run argument). A program or test
+// graph builder's validate and optimize, the optimization manager's run and
+// each pass's run (zuOptBase::run, which gives it to the scripts a pass
+// runs), the ZUB reader's read and the fetcher (run argument). A program or test
 // that loads outside any load says so: it gives zuOutsideLoads (below) or
 // makes a load of kUnbounded. It holds four things:
 //
@@ -41,9 +42,10 @@
 // budget of the load in use on their thread (zuLoadBudget::current()), the
 // image decoders and conversions look at its cancel, and so do the core's
 // one reader of named files and a ZUB file read that was given no load (a
-// file an optimizer pass reads counts against the pass's, and a pass asks
-// zuOptBase::isStopped). The load's owner puts it to use for the load's
-// steps; the loader's objects are given the context instead.
+// file an optimizer pass reads counts against the pass's). The load's owner
+// puts it to use for the load's steps (the worker, the importer's run, the
+// optimization manager for each pass); the loader's objects and the passes
+// are given the context instead, and look at it (zuOptBase::isStopped).
 //
 // A context belongs to the thread of its load; only the cancel flag and the
 // budget's counts are read from other threads.

@@ -167,12 +167,6 @@ bool zuLoadBudget::takeFromCurrent(Part part, uint64_t n)
     return !budget || budget->take(part, n);
 }
 
-bool zuLoadBudget::currentRefused()
-{
-    const zuLoadBudget* budget = gInUse;
-    return budget && budget->refused();
-}
-
 void zuLoadBudget::setBoundOfReads(uint64_t mostBytes, std::string settingName)
 {
     BoundOfReads& bound = boundOfReads();

@@ -103,10 +103,10 @@ TEST(LoadBudget, ABudgetIsInUseOnItsThreadWhileItsUseLasts)
             zuLoadBudget::Use useInner(&inner);
             EXPECT_EQ(zuLoadBudget::current(), &inner);
             EXPECT_FALSE(zuLoadBudget::takeFromCurrent(zuLoadBudget::kPlaces, 1));
-            EXPECT_TRUE(zuLoadBudget::currentRefused());
+            EXPECT_TRUE(inner.refused());
         }
         EXPECT_EQ(zuLoadBudget::current(), &outer);
-        EXPECT_FALSE(zuLoadBudget::currentRefused());
+        EXPECT_FALSE(outer.refused());
         EXPECT_TRUE(zuLoadBudget::takeFromCurrent(zuLoadBudget::kPlaces, 1));
     }
     EXPECT_EQ(zuLoadBudget::current(), nullptr);
