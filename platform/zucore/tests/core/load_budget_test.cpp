@@ -91,6 +91,49 @@ TEST(LoadBudget, APartsCapRefusesWithinTheBoundAndTheRefusalNamesItsSetting)
         "pixels");
 }
 
+// A step the load can do without: a count past the bound or a part's cap
+// refuses the step alone, with the refusal's words; what the step counted
+// is given back when it ends unless kept, and the load goes on.
+TEST(LoadBudget, AStepTheLoadCanDoWithoutIsRefusedAloneAndGivesBackWhatItCounted)
+{
+    zuLoadBudget budget(4 * kMiB, "the setting x");
+    budget.setPartCap(zuLoadBudget::kPixelBytes, 3 * kMiB, "the setting p");
+    const zuLoadBudget::Use use(&budget);
+    ASSERT_TRUE(budget.take(zuLoadBudget::kGeometryBytes, kMiB));
+    {
+        zuLoadBudget::Optional step(&budget);
+        EXPECT_TRUE(budget.take(zuLoadBudget::kPixelBytes, 2 * kMiB));
+        zuLoadBudget::Working working;
+        EXPECT_FALSE(working.take(2 * kMiB)) << "past the bound";
+        EXPECT_TRUE(step.refused());
+        EXPECT_TRUE(zuLoadBudget::currentRefused()) << "the step's decoders stop";
+        EXPECT_TRUE(
+            mentions(step.whyRefused(), "more than 4 MiB, the most one load may take (the setting x)"))
+            << step.whyRefused();
+        EXPECT_EQ(zuLoadBudget::currentRefusalText(), step.whyRefused());
+        EXPECT_FALSE(budget.take(zuLoadBudget::kPixelBytes, 1)) << "the step stays refused";
+    }
+    EXPECT_FALSE(budget.refused());
+    EXPECT_FALSE(zuLoadBudget::currentRefused());
+    EXPECT_EQ(budget.count(zuLoadBudget::kPixelBytes), 0u);
+    EXPECT_EQ(budget.count(zuLoadBudget::kWorkingBytes), 0u);
+    EXPECT_EQ(budget.takenBytes(), kMiB);
+    {
+        zuLoadBudget::Optional step(&budget);
+        EXPECT_FALSE(budget.take(zuLoadBudget::kPixelBytes, 3 * kMiB + 1));
+        EXPECT_TRUE(mentions(step.whyRefused(), "the most one load may take of them (the setting p)"))
+            << step.whyRefused();
+    }
+    {
+        zuLoadBudget::Optional step(&budget);
+        EXPECT_TRUE(budget.take(zuLoadBudget::kPixelBytes, 2 * kMiB));
+        step.keep();
+    }
+    EXPECT_EQ(budget.count(zuLoadBudget::kPixelBytes), 2 * kMiB) << "kept";
+    EXPECT_FALSE(budget.take(zuLoadBudget::kPixelBytes, 2 * kMiB)) << "outside a step, the load is refused";
+    EXPECT_TRUE(budget.refused());
+}
+
 TEST(LoadBudget, ABudgetIsInUseOnItsThreadWhileItsUseLasts)
 {
     EXPECT_EQ(zuLoadBudget::current(), nullptr);
