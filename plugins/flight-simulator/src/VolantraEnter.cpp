@@ -66,6 +66,12 @@ void Volantra::enter(const int& requestedChoice, int locationIndex)
         return;
     }
     if (!available) return;
+    // A master file that was refused is said, with why, before any choice
+    // is asked: no flight starts without it.
+    if (MasterConfig* config = MasterConfig::GetSingleton(); !config->valid()) {
+        config->reportLoadError();
+        return;
+    }
     nuvra::Mat4d camera; // the view a start from the view begins at
     if (nuvra::vorn::Camera* current = view ? view->getCurrentCamera() : nullptr) current->getMatrix(camera);
     if (nuvra::navigate::INavigateContext* navigation = findNavigationModule()) navigation->reset();

@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 #include "cpl/util/registry.h"
 #include "nuvra/system.h"
@@ -205,16 +207,84 @@ TEST_F(MasterConfigTest, ValidityRulesAndTheirMessages)
         {"url not a string",
          {{"'http://example.invalid/shortcuts'", "[1]"}},
          "keyboard_shortcuts_url (line 9 in F): should be a string"},
-        {"syntax error", {{"'LFPG'", "\"LFPG\""}}, "unknown input character: \""},
+        {"syntax error", {{"'LFPG'", "\"LFPG\""}}, "F:15: unknown input character: \""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         writeSample(c.edits);
         const MasterConfigContents contents = MasterConfig::readMasterConfigFile();
         EXPECT_EQ(contents.valid, *c.error == 0);
-        EXPECT_EQ(contents.error, QString(c.error).replace("F)", iniPath() + ")"));
+        EXPECT_EQ(
+            contents.error.toStdString(),
+            QString(c.error).replace("F)", iniPath() + ")").replace("F:", iniPath() + ":").toStdString());
     }
 }
+
+// Every way the master file is refused says which file, where in it (the
+// line, or the key) and why.
+struct MasterFileRefusal {
+    const char* name;
+    // Makes the file at the path given (from the sample where it edits it).
+    std::function<void(MasterConfigTest&, const QString&)> make;
+    const char* error; // @ stands for the file's path
+};
+
+void PrintTo(const MasterFileRefusal& c, std::ostream* os) { *os << c.name; }
+
+class MasterFileRefusals : public MasterConfigTest, public ::testing::WithParamInterface<MasterFileRefusal> {
+public:
+    void editSample(std::initializer_list<std::pair<const char*, const char*>> edits) { writeSample(edits); }
+};
+
+auto edited(const char* from, std::string to)
+{
+    return [from, to](MasterConfigTest& t, const QString&) {
+        static_cast<MasterFileRefusals&>(t).editSample({{from, to.c_str()}});
+    };
+}
+
+TEST_P(MasterFileRefusals, SayWhichFileWhereAndWhy)
+{
+    GetParam().make(*this, iniPath());
+    const MasterConfigContents contents = MasterConfig::readMasterConfigFile();
+    EXPECT_FALSE(contents.valid);
+    EXPECT_EQ(contents.error.toStdString(), QString(GetParam().error).replace("@", iniPath()).toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MasterFile, MasterFileRefusals,
+    ::testing::Values(
+        MasterFileRefusal{"step_too_small", edited("dt = 0.01", "dt = 1e-9"),
+                          "key dt (line 6 in @): should be >= 0.0001"},
+        MasterFileRefusal{"step_beyond_a_number", edited("dt = 0.01", "dt = 1e999"),
+                          "@:6: error reading floating point value"},
+        MasterFileRefusal{"location_beyond_a_whole_number",
+                          edited("default_location = 1", "default_location = 1e20"),
+                          "default_location (line 10 in @): should be between 0 and 2.14748e+09"},
+        MasterFileRefusal{"brackets_nested_a_million_deep",
+                          edited("agl_limit = 3000", "agl_limit = 3000\nnest = " + std::string(1000000, '[') +
+                                                         std::string(1000000, ']')),
+                          "@:6: lists and expressions nested more than 256 deep"},
+        MasterFileRefusal{"string_not_closed", edited("'LFPG'", "'LFPG"), "@:15: unterminated string"},
+        MasterFileRefusal{"other_quote", edited("'LFPG'", "\"LFPG\""), "@:15: unknown input character: \""},
+        MasterFileRefusal{"a_named_pipe",
+                          [](MasterConfigTest&, const QString& path) {
+                              ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+                          },
+                          "couldn't open @ for reading:\n@: Is a named pipe, not a file"},
+        MasterFileRefusal{"a_folder",
+                          [](MasterConfigTest&, const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); },
+                          "couldn't open @ for reading:\n@: Is a directory"},
+        MasterFileRefusal{"beyond_the_bound_of_settings_files",
+                          [](MasterConfigTest&, const QString& path) {
+                              QFile f(path);
+                              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                              ASSERT_TRUE(f.resize((qint64(16) << 20) + 1));
+                          },
+                          "couldn't open @ for reading:\n@: File too large: it holds more than the 16 MiB a "
+                          "settings file may "
+                          "hold (16777217 bytes)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MasterConfigTest, KeepsGroupsBeforeABadOneAndTheLaterOfTwoNames)
 {

@@ -165,6 +165,24 @@ std::function<int(QDialog&)> choose(QRadioButton* VolantraStartDlg::*aircraft,
 
 } // namespace
 
+// A master file the simulator refused is said with its reason when a flight
+// is asked for, before any dialog; no other message stands in for it.
+TEST_F(SimulatorDialogTest, ARefusedMasterFileIsSaidWithItsReasonAndNoDialogIsShown)
+{
+    QByteArray text = sampleMasterConfig();
+    text.replace("dt = 0.01", "dt = 1e-9");
+    env.write("volantra.ini", text);
+    MasterConfig::DeleteSingleton();
+    runner.answer = choose(&VolantraStartDlg::radioPlaneSR22, &VolantraStartDlg::radioPosAirport);
+    sim.enter(0, -1);
+    EXPECT_EQ(runner.runs, 0);
+    ASSERT_EQ(env.prompt.shown.size(), 1) << env.prompt.shown.join("\n").toStdString();
+    EXPECT_TRUE(env.prompt.shown[0].contains("master config file volantra.ini"));
+    EXPECT_TRUE(env.prompt.shown[0].endsWith("key dt (line 5 in " + env.folder() +
+                                             "volantra.ini): should be >= 0.0001"))
+        << env.prompt.shown[0].toStdString();
+}
+
 TEST_F(SimulatorDialogTest, AnAirportStartWithoutTheDialogUsesTheDefaultLocation)
 {
     const int choice = 3;

@@ -208,22 +208,32 @@ zuSmartPointer<zuImpShaderChannel> createTextureChannel(ColladaImporter& importe
         const QByteArray nameForType = QByteArray::fromStdString(target.path);
         const size_t pixelBytes =
             zuImage::computeDecodedByteSize(bytes.constData(), size_t(bytes.size()), nameForType.constData());
-        // A texture the load has no room for is left out; the decoding
-        // counts the pixels of one it has room for.
-        const Qel::Core::zuLoadBudget* budget = importer.loadBudget();
+        // A texture the load has no room for, its pixels or what decoding it
+        // takes, is left out; the load goes on without it, and the model,
+        // which another load with more room would draw whole, is not kept.
+        Qel::Core::zuLoadBudget* budget = importer.loadBudget();
         if (pixelBytes > 0 && budget && !budget->wouldFit(Qel::Core::zuLoadBudget::kPixelBytes, pixelBytes)) {
+            importer.noteMissedForNow();
             importer.warnOnce(beyondBudgetText(resolved, pixelBytes, *budget));
             return {};
         }
+        Qel::Core::zuLoadBudget::Optional decoding(budget);
         std::string whyNot;
         if (!decodePicture(*picture, bytes, nameForType, whyNot)) {
-            // (A load whose budget is spent says so once, itself.)
-            if (!importer.budgetRefused())
+            if (decoding.refused()) {
+                importer.noteMissedForNow();
+                importer.warnOnce(QStringLiteral("The texture %1 is left out: decoding it would take %2; the "
+                                                 "model is drawn without it.")
+                                      .arg(resolved, QString::fromStdString(decoding.whyRefused())));
+            } else if (!importer.budgetRefused()) {
+                // (A load whose budget is spent says so once, itself.)
                 importer.warnOnce(
                     QStringLiteral("The texture %1 cannot be decoded: %2; the model is drawn without it.")
                         .arg(resolved, QString::fromStdString(whyNot)));
+            }
             return {};
         }
+        decoding.keep();
     }
     const QString name =
         nuvra::ResourceDictionary::createDictionaryEntryString({decoded, importer.modelUrl()}, resolved);

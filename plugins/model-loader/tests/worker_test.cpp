@@ -12,6 +12,10 @@
 #include <set>
 #include <thread>
 #include <sys/stat.h>
+// jpeglib.h needs the standard types declared first.
+#include <cstdio>
+#include <cstdlib>
+#include <jpeglib.h>
 
 #include "collada/LoaderRules.h"
 #include "import_fixture.h"
@@ -572,17 +576,78 @@ protected:
     importtest::DefaultSettings defaults;
 };
 
-TEST_F(BoundedModels, TexturesBeyondTheModelsBoundAreLeftOutAndTheRestIsDrawnAndCached)
+// A model drawn without a texture its load had no room for is not kept:
+// under a larger bound the next load draws it whole.
+TEST_F(BoundedModels, TexturesBeyondTheModelsBoundAreLeftOutAndTheRestIsDrawnButNotKept)
 {
-    importtest::GlobalSettingsFile bounds("maxTextureMiB = 1\n");
     const QString url = writeArchive();
+    {
+        importtest::GlobalSettingsFile bounds("maxTextureMiB = 1\n");
+        auto target = load(url, 1);
+        EXPECT_EQ(observer.count("finished"), 1);
+        EXPECT_EQ(textureCount(target), 2) << "two of 360,000 bytes fit in 1 MiB, a third does not";
+        EXPECT_EQ(warningsNaming("maxTextureMiB"), kTextures - 2);
+        EXPECT_TRUE(cacheFileSizes().empty());
+        dropUnderHostLock(target);
+    }
+    auto whole = load(url, 2);
+    EXPECT_EQ(textureCount(whole), kTextures);
+    EXPECT_EQ(cacheFileSizes().size(), 1u);
+    dropUnderHostLock(whole);
+}
+
+// A flat grey progressive JPEG, written by libjpeg: its decoder holds the
+// image's coefficients (4:2:0, 1.5 blocks of 128 bytes per 8 x 8 pixels)
+// beside the pixels it makes.
+QByteArray flatProgressiveJpeg(int side)
+{
+    const std::vector<uint8_t> row(size_t(side) * 3, 0x80);
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(side);
+    cinfo.image_height = JDIMENSION(side);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW rows = const_cast<JSAMPROW>(row.data());
+        jpeg_write_scanlines(&cinfo, &rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    QByteArray out(reinterpret_cast<const char*>(buffer), qsizetype(size));
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return out;
+}
+
+// A texture whose pixels fit what is left of the load but whose decoding
+// does not (a 2048 x 2048 progressive JPEG: 12 MiB of pixels and 12 MiB of
+// coefficients, within 16 MiB) is left out as one whose pixels do not fit:
+// named with the setting, the model drawn without it and not kept.
+TEST_F(BoundedModels, ATextureWhoseDecodingDoesNotFitIsLeftOutAndTheModelLoads)
+{
+    importtest::GlobalSettingsFile bounds("maxModelMiB = 16\n");
+    std::string document = importtest::documentWithTextures(1);
+    document.replace(document.find("t0.png"), 6, "t0.jpeg");
+    writeFile(modelPath("t0.jpeg"), flatProgressiveJpeg(2048));
+    const QString url = writeModel("doc.dae", QByteArray::fromStdString(document));
     auto target = load(url, 1);
-    EXPECT_EQ(observer.count("finished"), 1);
-    EXPECT_EQ(textureCount(target), 2) << "two of 360,000 bytes fit in 1 MiB, a third does not";
-    EXPECT_EQ(warningsNaming("maxTextureMiB"), kTextures - 2);
-    const std::vector<qint64> files = cacheFileSizes();
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_LT(files[0], 3 * 360000) << "the cache file holds the two textures kept";
+    EXPECT_EQ(observer.count("finished"), 1) << ::testing::PrintToString(failures());
+    EXPECT_EQ(textureCount(target), 0);
+    ASSERT_EQ(warningsNaming("maxModelMiB"), 1) << ::testing::PrintToString(failures());
+    int named = 0;
+    for (const std::string& line : failures())
+        named +=
+            line.find("t0.jpeg is left out: decoding it would take more than 16 MiB") != std::string::npos;
+    EXPECT_EQ(named, 1) << ::testing::PrintToString(failures());
+    EXPECT_TRUE(cacheFileSizes().empty()) << "the model without its texture is not kept";
     dropUnderHostLock(target);
 }
 

@@ -181,11 +181,14 @@ void FlightRunner::deliver(const ScriptCommand& c)
     switch (c.kind) {
     case Kind::Enter: {
         // Entering while no flight runs asks for one: at once (a choice
-        // other than the dialog), or through the dialog's start.
+        // other than the dialog), or through the dialog's start, also when
+        // no dialog came up to take the script's answer.
         const bool flew = simulatorFlies();
         const int starts = answers->acceptedStarts();
+        const std::size_t queued = answers->queuedDialogs();
         simulator->enter(c.index, c.location);
-        if (!flew && (c.index != 0 || answers->acceptedStarts() > starts)) {
+        const bool noDialogCame = c.index == 0 && queued > 0 && answers->queuedDialogs() == queued;
+        if (!flew && (c.index != 0 || answers->acceptedStarts() > starts || noDialogCame)) {
             failStartNotMade(c.time);
             startAskedAt = c.time;
         }

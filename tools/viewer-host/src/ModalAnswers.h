@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <cstddef>
 #include <deque>
 
 class QMessageBox;
@@ -30,6 +31,8 @@ public:
     int refusedAnswers() const { return refused; }
     // Start dialogs answered with their start button.
     int acceptedStarts() const { return started; }
+    // Start-dialog answers queued and not yet taken by a dialog.
+    std::size_t queuedDialogs() const { return dialogs.size(); }
 
 private:
     void answerModalWindow();

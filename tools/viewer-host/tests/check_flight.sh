@@ -9,7 +9,8 @@
 # bad-start: starts the host cannot give are refused with their reason and a
 #          failing status: a view far above the globe, an axis beyond its
 #          range, an airport row the start dialog does not list (the script
-#          stops there).
+#          stops there); a master file the simulator refuses, said with
+#          its reason.
 # saved:   a flight left in the air is saved and starts again from the last
 #          position; the same save edited by hand (a position far out, a
 #          position key missing, a speed no flight takes, a power that is no
@@ -42,6 +43,16 @@ if [ "$check" = bad-start ]; then
   refused 1 "start dialog: the airport list has no row 99 (rows 0 to " --fly "$work/airport.fly"
   grep -q '^t=0.00 the script stops: its start-dialog answer was refused$' "$work/out.txt" || fail "the script went on"
   grep -qE '^t=[0-9.]+ lat=' "$work/out.txt" && fail "a flight started"
+  # A master file the simulator refuses (a step too small) is said with the
+  # file, the line and why, and the run fails.
+  cp -r "$(dirname "$host")" "$work/install"
+  master="$work/install/resources/volantra/volantra.ini"
+  sed -i 's/^dt = .*/dt = 1e-9/' "$master"
+  printf '0 dialog SR22 airport 0 start\n0 enter 0\n0 activate\n1 stop\n' > "$work/from-first.fly"
+  refused 1 "master config file volantra.ini. Flight simulator may not work properly. key dt (line 9 in $master): should be >= 0.0001" \
+    --install "$work/install" --fly "$work/from-first.fly"
+  grep -q 'aircraft-specific' "$work/out.txt" && fail "another message stands for the master file's"
+  grep -q 'the flight the script asked for at t=0.00 did not start' "$work/out.txt" || fail "the start not said"
   echo PASS
   exit 0
 fi

@@ -101,7 +101,16 @@ Failure readNamedFile(const std::string& path, const ReadBound& bound, std::stri
     }
     out.reserve(std::size_t(told > 0 ? told : 0));
     char piece[kReadPiece];
+    std::uint64_t sinceLook = 0;
     for (;;) {
+        if (bound.stop && sinceLook >= kStopCheckBytes) {
+            sinceLook = 0;
+            std::string why;
+            if (bound.stop(why)) {
+                failure = Failure{ECANCELED, why};
+                break;
+            }
+        }
         const ssize_t n = ::read(fd, piece, sizeof piece);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
@@ -114,6 +123,7 @@ Failure readNamedFile(const std::string& path, const ReadBound& bound, std::stri
             break;
         }
         out.append(piece, std::size_t(n));
+        sinceLook += std::uint64_t(n);
     }
     ::close(fd);
     if (failure.failed()) out.clear();

@@ -79,7 +79,7 @@ TEST_P(NamedReads, ReadOnlyARegularFileWithinItsBoundAndSayWhatStandsThereOtherw
     ReadFolder folder;
     const std::string name = c.make(folder);
     std::string bytes = "left over";
-    const zufiles::Failure failure = zufiles::readNamedFile(name, {"test file", 10}, bytes);
+    const zufiles::Failure failure = zufiles::readNamedFile(name, {"test file", 10, {}}, bytes);
     EXPECT_EQ(failure.text, c.text);
     if (*c.text == '\0') {
         EXPECT_EQ(bytes, "0123456789");
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NamedReadsOfTheKernel, AFileThatTellsNoSizeIsReadOnlyUpToTheSmallBound)
 {
     std::string text;
-    const zufiles::ReadBound large{"model file", std::uint64_t(1) << 30};
+    const zufiles::ReadBound large{"model file", std::uint64_t(1) << 30, {}};
     ASSERT_FALSE(zufiles::readNamedFile("/proc/self/status", large, text).failed());
     EXPECT_NE(text.find("Name:"), std::string::npos);
     const zufiles::Failure endless = zufiles::readNamedFile(endlessKernelFile(ReadFolder()), large, text);

@@ -101,6 +101,12 @@ public:
     // (true without a budget).
     static zuLoadBudget* current();
     static bool takeFromCurrent(Part part, uint64_t count);
+    // Whether the budget in use on this thread has refused a count, or
+    // refused the step of it in use on the thread (Optional).
+    static bool currentRefused();
+    // Why, as refusalText() says it (the step's refusal first); "" when
+    // nothing was refused.
+    static std::string currentRefusalText();
 
     // The bound of a ZUB file read that no load has put within a budget: a
     // program that reads files outside loads (an optimizer, whose passes
@@ -136,6 +142,36 @@ public:
         uint64_t _taken = 0;
     };
 
+    // A step of the load that the load can do without (a texture): while it
+    // is in use on the thread, a count against `budget` that would pass the
+    // bound or a part's cap refuses the step alone, not the load. The step
+    // then stops (the counts of this thread say refused, currentRefused()),
+    // and the load goes on without what it built. When it ends, what the
+    // step counted is given back, unless it kept it.
+    class Optional {
+    public:
+        explicit Optional(zuLoadBudget* budget);
+        ~Optional();
+        Optional(const Optional&) = delete;
+        Optional& operator=(const Optional&) = delete;
+        // What the step counted stays counted (it is kept in the load).
+        void keep() { _kept = true; }
+        bool refused() const { return !_why.empty(); }
+        // "more than 256 MiB, the most one load may take (...); counted ..."
+        const std::string& whyRefused() const { return _why; }
+
+    private:
+        friend class zuLoadBudget;
+        bool take(Part part, uint64_t count);
+        void tookBack(Part part, uint64_t count);
+
+        zuLoadBudget* _budget;
+        Optional* _previous;
+        bool _kept = false;
+        std::string _why;
+        uint64_t _counted[kPartCount] = {};
+    };
+
     // Puts a budget to use on this thread for its lifetime (null: none),
     // then the one in use before.
     class Use {
@@ -150,6 +186,13 @@ public:
     };
 
 private:
+    // Whether the counts, with `count` more of the part counted already,
+    // pass the part's cap (`beyondCap`) or the bound.
+    bool passes(Part part, bool& beyondCap) const;
+    // refusalText() of a refusal by the part's cap (kPartCount: the bound)
+    // with the counts given.
+    std::string refusalTextOf(int part, const uint64_t (&counts)[kPartCount]) const;
+
     uint64_t _most;
     std::string _setting;
     std::atomic<uint64_t> _counts[kPartCount] = {};

@@ -5,6 +5,7 @@
 #include "internal.h"
 
 #include <zucore/zuLoadBudget.h>
+#include <zucore/zuLoadContext.h>
 #include <zufiles/DraftWrite.h>
 #include <zufiles/NamedRead.h>
 
@@ -142,7 +143,7 @@ bool readMemoryFile(zuFile& file, const char* fileName, const zuFileKind& kind, 
     }
     const long length = file.getLength();
     if (length < 0 || uint64_t(length) > kind.mostBytes) {
-        reason = zufiles::tooLargeFailure(zufiles::ReadBound{kind.name, kind.mostBytes}).text;
+        reason = zufiles::tooLargeFailure(zufiles::ReadBound{kind.name, kind.mostBytes, {}}).text;
         return false;
     }
     out.resize(size_t(length));
@@ -165,8 +166,15 @@ bool readNamed(const char* fileName, const zuFileKind& kind, std::string& out, s
         zuSmartPointer<zuFile> file = zuAdopt(zuFile::_instantiateFromPool(nullptr));
         return file && readMemoryFile(*file, fileName, kind, out, reason);
     }
-    const zufiles::Failure failure =
-        zufiles::readNamedFile(fileName ? fileName : "", zufiles::ReadBound{kind.name, kind.mostBytes}, out);
+    // A long read looks at the cancel of the load in use on the thread.
+    zufiles::ReadBound bound{kind.name, kind.mostBytes, {}};
+    if (const zuLoadContext* load = zuLoadContext::current())
+        bound.stop = [load](std::string& why) {
+            if (!load->canceled()) return false;
+            why = "the load was canceled";
+            return true;
+        };
+    const zufiles::Failure failure = zufiles::readNamedFile(fileName ? fileName : "", bound, out);
     reason = failure.text;
     return !failure.failed();
 }

@@ -11,6 +11,8 @@ namespace {
 constexpr uint64_t kAll = std::numeric_limits<uint64_t>::max();
 
 thread_local zuLoadBudget* gInUse = nullptr;
+// The step the load can do without, in use on this thread (null: none).
+thread_local zuLoadBudget::Optional* gStep = nullptr;
 
 // The bound of reads outside loads (0: none) and the setting that sets it.
 struct BoundOfReads {
@@ -70,6 +72,25 @@ std::string mibText(uint64_t bytes)
     return out;
 }
 
+// The parts counted, each in its own unit ("912,004 document elements,
+// 12.5 MiB of image pixels"); "nothing" when none.
+std::string countsText(const uint64_t (&counts)[zuLoadBudget::kPartCount])
+{
+    std::string text;
+    for (int p = 0; p < zuLoadBudget::kPartCount; ++p) {
+        const auto part = zuLoadBudget::Part(p);
+        const uint64_t n = counts[p];
+        if (n == 0) continue;
+        if (!text.empty()) text += ", ";
+        text += !countsBytes(part)                     ? groupedDigits(n)
+                : n >= zuLoadBudget::kBytesPerMiB / 10 ? mibText(n) + " MiB"
+                                                       : groupedDigits((n + 1023) / 1024) + " KiB";
+        text += ' ';
+        text += partName(part);
+    }
+    return text.empty() ? "nothing" : text;
+}
+
 } // namespace
 
 zuLoadBudget::zuLoadBudget(uint64_t mostBytes, std::string settingName)
@@ -91,15 +112,22 @@ void zuLoadBudget::setPartCap(Part part, uint64_t mostBytes, std::string setting
     _capSettings[part] = std::move(settingName);
 }
 
+bool zuLoadBudget::passes(Part part, bool& beyondCap) const
+{
+    beyondCap = _caps[part] != 0 && saturatedProduct(count(part), kBytesPer[part]) > _caps[part];
+    return beyondCap || takenBytes() > _most;
+}
+
 bool zuLoadBudget::take(Part part, uint64_t n)
 {
     if (part < 0 || part >= kPartCount) return !refused();
+    if (Optional* step = gStep; step && step->_budget == this) return step->take(part, n);
     std::atomic<uint64_t>& counted = _counts[part];
     uint64_t before = counted.load(std::memory_order_relaxed);
     while (!counted.compare_exchange_weak(before, saturatedSum(before, n), std::memory_order_relaxed)) {}
     if (refused()) return false;
-    const bool beyondCap = _caps[part] != 0 && saturatedProduct(count(part), kBytesPer[part]) > _caps[part];
-    if (!beyondCap && takenBytes() <= _most) return true;
+    bool beyondCap = false;
+    if (!passes(part, beyondCap)) return true;
     // The counts as they stood are what the refusal tells.
     bool was = false;
     if (_refused.compare_exchange_strong(was, true, std::memory_order_relaxed)) {
@@ -125,6 +153,7 @@ bool zuLoadBudget::wouldFit(Part part, uint64_t n) const
 void zuLoadBudget::giveBack(Part part, uint64_t n)
 {
     if (part < 0 || part >= kPartCount) return;
+    if (Optional* step = gStep; step && step->_budget == this) step->tookBack(part, n);
     std::atomic<uint64_t>& counted = _counts[part];
     uint64_t before = counted.load(std::memory_order_relaxed);
     while (!counted.compare_exchange_weak(before, before > n ? before - n : 0, std::memory_order_relaxed)) {}
@@ -133,30 +162,27 @@ void zuLoadBudget::giveBack(Part part, uint64_t n)
 std::string zuLoadBudget::countedText() const
 {
     const bool stopped = refused();
-    std::string text;
-    for (int p = 0; p < kPartCount; ++p) {
-        const Part part = Part(p);
-        const uint64_t n = stopped ? _atRefusal[p].load(std::memory_order_relaxed) : count(part);
-        if (n == 0) continue;
-        if (!text.empty()) text += ", ";
-        text += !countsBytes(part)       ? groupedDigits(n)
-                : n >= kBytesPerMiB / 10 ? mibText(n) + " MiB"
-                                         : groupedDigits((n + 1023) / 1024) + " KiB";
-        text += ' ';
-        text += partName(part);
-    }
-    return text.empty() ? "nothing" : text;
+    uint64_t counts[kPartCount];
+    for (int p = 0; p < kPartCount; ++p)
+        counts[p] = stopped ? _atRefusal[p].load(std::memory_order_relaxed) : count(Part(p));
+    return countsText(counts);
+}
+
+std::string zuLoadBudget::refusalTextOf(int part, const uint64_t (&counts)[kPartCount]) const
+{
+    if (part >= 0 && part < kPartCount)
+        return "more than " + mibText(_caps[part]) + " MiB " + partName(Part(part)) +
+               ", the most one load may take of them (" + _capSettings[part] +
+               "); counted when it stopped: " + countsText(counts);
+    return "more than " + mibText(_most) + " MiB, the most one load may take (" + _setting +
+           "); counted when it stopped: " + countsText(counts);
 }
 
 std::string zuLoadBudget::refusalText() const
 {
-    const int part = _refusedPart.load(std::memory_order_relaxed);
-    if (part >= 0 && part < kPartCount)
-        return "more than " + mibText(_caps[part]) + " MiB " + partName(Part(part)) +
-               ", the most one load may take of them (" + _capSettings[part] +
-               "); counted when it stopped: " + countedText();
-    return "more than " + mibText(_most) + " MiB, the most one load may take (" + _setting +
-           "); counted when it stopped: " + countedText();
+    uint64_t counts[kPartCount];
+    for (int p = 0; p < kPartCount; ++p) counts[p] = _atRefusal[p].load(std::memory_order_relaxed);
+    return refusalTextOf(_refusedPart.load(std::memory_order_relaxed), counts);
 }
 
 zuLoadBudget* zuLoadBudget::current() { return gInUse; }
@@ -165,6 +191,22 @@ bool zuLoadBudget::takeFromCurrent(Part part, uint64_t n)
 {
     zuLoadBudget* budget = gInUse;
     return !budget || budget->take(part, n);
+}
+
+bool zuLoadBudget::currentRefused()
+{
+    const zuLoadBudget* budget = gInUse;
+    if (!budget) return false;
+    const Optional* step = gStep;
+    return budget->refused() || (step && step->_budget == budget && step->refused());
+}
+
+std::string zuLoadBudget::currentRefusalText()
+{
+    const zuLoadBudget* budget = gInUse;
+    if (!budget) return {};
+    if (const Optional* step = gStep; step && step->_budget == budget && step->refused()) return step->_why;
+    return budget->refused() ? budget->refusalText() : std::string();
 }
 
 void zuLoadBudget::setBoundOfReads(uint64_t mostBytes, std::string settingName)
@@ -194,10 +236,11 @@ bool zuLoadBudget::Working::take(uint64_t bytes)
 {
     if (!_budget) return true;
     const bool taken = _budget->take(kWorkingBytes, bytes);
-    // A refused count is given back at once: the memory is not taken.
+    // A count the load refused is given back at once: the memory is not
+    // taken. (One that refused a step alone was never kept.)
     if (taken)
         _taken = saturatedSum(_taken, bytes);
-    else
+    else if (_budget->refused())
         _budget->giveBack(kWorkingBytes, bytes);
     return taken;
 }
@@ -206,6 +249,42 @@ void zuLoadBudget::Working::release()
 {
     if (_budget && _taken) _budget->giveBack(kWorkingBytes, _taken);
     _taken = 0;
+}
+
+zuLoadBudget::Optional::Optional(zuLoadBudget* budget) : _budget(budget), _previous(gStep) { gStep = this; }
+
+zuLoadBudget::Optional::~Optional()
+{
+    gStep = _previous;
+    if (_kept || !_budget) return;
+    for (int p = 0; p < kPartCount; ++p)
+        if (_counted[p]) _budget->giveBack(Part(p), _counted[p]);
+}
+
+bool zuLoadBudget::Optional::take(Part part, uint64_t n)
+{
+    if (refused() || _budget->refused()) return false;
+    std::atomic<uint64_t>& counted = _budget->_counts[part];
+    uint64_t before = counted.load(std::memory_order_relaxed);
+    while (!counted.compare_exchange_weak(before, saturatedSum(before, n), std::memory_order_relaxed)) {}
+    bool beyondCap = false;
+    if (!_budget->passes(part, beyondCap)) {
+        _counted[part] = saturatedSum(_counted[part], n);
+        return true;
+    }
+    // Refused: the counts as they would have stood are what the step tells;
+    // then the count is taken back, and the load has lost nothing.
+    uint64_t counts[kPartCount];
+    for (int p = 0; p < kPartCount; ++p) counts[p] = _budget->count(Part(p));
+    _why = _budget->refusalTextOf(beyondCap ? part : kPartCount, counts);
+    uint64_t now = counted.load(std::memory_order_relaxed);
+    while (!counted.compare_exchange_weak(now, now > n ? now - n : 0, std::memory_order_relaxed)) {}
+    return false;
+}
+
+void zuLoadBudget::Optional::tookBack(Part part, uint64_t n)
+{
+    _counted[part] = _counted[part] > n ? _counted[part] - n : 0;
 }
 
 zuLoadBudget::Use::Use(zuLoadBudget* budget) : _previous(gInUse) { gInUse = budget; }

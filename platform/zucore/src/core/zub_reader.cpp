@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
+#include <sys/stat.h>
 #include <zlib.h>
 
 namespace Qel::Core {
@@ -41,6 +43,17 @@ bool readTarget(zuReferenceReader* reader, const zuReferenceTarget& target, std:
     whyNot = "cannot be read (\"" + target.location + "\" " + reason + ")";
     return false;
 }
+
+// The size of a regular local file, 0 when it tells none (not there, not
+// a file, a memory file standing under the name).
+uint64_t localFileSize(const std::string& path)
+{
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return 0;
+    return uint64_t(st.st_size);
+}
+
+constexpr const char* kReadCanceledText = "the load was canceled";
 
 } // namespace
 
@@ -985,15 +998,37 @@ int zuZUBFile::read(const char* location, zuMetaObject* expectedType, zuLoadCont
     const zuReferenceTarget self = location && *location && _referenceReader
                                        ? zuResolveReference(location, "", zuReferenceSyntax::FileName)
                                        : zuReferenceTarget();
-    if (!location || !(self.isRefused() ? zuReadWholeFile(location, bytes, &whyNot)
-                                        : readTarget(_referenceReader, self, bytes, whyNot))) {
+    const auto failRead = [&](const std::string& why) {
         removeAll();
         _error = zuStringRef(std::string("cannot read \"") + (location ? location : "") + "\"" +
-                             (whyNot.empty() ? std::string() : ": " + whyNot));
+                             (why.empty() ? std::string() : ": " + why));
         return 0;
-    }
+    };
+    // The load the file is read within (a read outside loads: a load of its
+    // own of the bound of reads, when one is set).
+    zuLoadContext* context = load;
+    std::unique_ptr<zuLoadContext> own;
+    if (!context && !zuLoadBudget::current() && (own = zuLoadContext::makeForRead())) context = own.get();
+    // In use on the thread while the file is read (the reader of named
+    // files looks at its cancel).
+    std::optional<zuLoadContext::Use> reading;
+    if (context) reading.emplace(context);
+    if (context && context->canceled()) return failRead(kReadCanceledText);
+    // The file's bytes are held while its objects are read from them:
+    // counted before the first byte is read, so that a file the load has no
+    // room left for is refused from its size alone.
+    zuLoadBudget::Working held;
+    const uint64_t size = !location          ? 0
+                          : self.isRefused() ? localFileSize(location)
+                          : self.isLocal()   ? localFileSize(self.path)
+                                             : 0;
+    if (size > 0 && !held.take(size))
+        return failRead("reading it would take " + zuLoadBudget::currentRefusalText());
+    if (!location || !(self.isRefused() ? zuReadWholeFile(location, bytes, &whyNot)
+                                        : readTarget(_referenceReader, self, bytes, whyNot)))
+        return failRead(whyNot);
     setFileName(location);
-    return readFromMemory(bytes.data(), bytes.size(), expectedType, load);
+    return readFromMemory(bytes.data(), bytes.size(), expectedType, context);
 }
 
 bool zuZUBFile::wasReadWhole() const { return _loaded && impl()->readChanges == 0; }

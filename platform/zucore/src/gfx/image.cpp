@@ -462,8 +462,8 @@ bool zuDecodeStopped(std::string& why)
         why = "the load was canceled";
         return true;
     }
-    if (const zuLoadBudget* budget = zuLoadBudget::current(); budget && budget->refused()) {
-        why = "the load stopped: " + budget->refusalText();
+    if (zuLoadBudget::currentRefused()) {
+        why = "the load stopped: " + zuLoadBudget::currentRefusalText();
         return true;
     }
     return false;

@@ -280,7 +280,7 @@ void jpegCount(j_common_ptr c, uint64_t bytes)
 {
     JpegDecode& d = jpegDecodeOf(c);
     if (d.working.take(bytes)) return;
-    d.stopped = "its decoding would take " + d.working.budget()->refusalText();
+    d.stopped = "its decoding would take " + zuLoadBudget::currentRefusalText();
     jpegStop(d);
 }
 

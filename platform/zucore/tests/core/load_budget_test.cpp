@@ -5,6 +5,7 @@
 // is refused before its objects are made, or let go.
 #include "test_classes.h"
 
+#include <zucore/zuFiles.h>
 #include <zucore/zuLoadBudget.h>
 #include <zucore/zuLoadContext.h>
 #include <zucore/zuVertexArray.h>
@@ -13,7 +14,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 using namespace Qel::Core;
 using namespace tc;
@@ -89,6 +93,49 @@ TEST(LoadBudget, APartsCapRefusesWithinTheBoundAndTheRefusalNamesItsSetting)
         "more than 2 MiB of image pixels, the most one load may take of them (the importer setting "
         "maxTextureMiB); counted when it stopped: 4 MiB of vertices, indices and other lists, 2 MiB of image "
         "pixels");
+}
+
+// A step the load can do without: a count past the bound or a part's cap
+// refuses the step alone, with the refusal's words; what the step counted
+// is given back when it ends unless kept, and the load goes on.
+TEST(LoadBudget, AStepTheLoadCanDoWithoutIsRefusedAloneAndGivesBackWhatItCounted)
+{
+    zuLoadBudget budget(4 * kMiB, "the setting x");
+    budget.setPartCap(zuLoadBudget::kPixelBytes, 3 * kMiB, "the setting p");
+    const zuLoadBudget::Use use(&budget);
+    ASSERT_TRUE(budget.take(zuLoadBudget::kGeometryBytes, kMiB));
+    {
+        zuLoadBudget::Optional step(&budget);
+        EXPECT_TRUE(budget.take(zuLoadBudget::kPixelBytes, 2 * kMiB));
+        zuLoadBudget::Working working;
+        EXPECT_FALSE(working.take(2 * kMiB)) << "past the bound";
+        EXPECT_TRUE(step.refused());
+        EXPECT_TRUE(zuLoadBudget::currentRefused()) << "the step's decoders stop";
+        EXPECT_TRUE(
+            mentions(step.whyRefused(), "more than 4 MiB, the most one load may take (the setting x)"))
+            << step.whyRefused();
+        EXPECT_EQ(zuLoadBudget::currentRefusalText(), step.whyRefused());
+        EXPECT_FALSE(budget.take(zuLoadBudget::kPixelBytes, 1)) << "the step stays refused";
+    }
+    EXPECT_FALSE(budget.refused());
+    EXPECT_FALSE(zuLoadBudget::currentRefused());
+    EXPECT_EQ(budget.count(zuLoadBudget::kPixelBytes), 0u);
+    EXPECT_EQ(budget.count(zuLoadBudget::kWorkingBytes), 0u);
+    EXPECT_EQ(budget.takenBytes(), kMiB);
+    {
+        zuLoadBudget::Optional step(&budget);
+        EXPECT_FALSE(budget.take(zuLoadBudget::kPixelBytes, 3 * kMiB + 1));
+        EXPECT_TRUE(mentions(step.whyRefused(), "the most one load may take of them (the setting p)"))
+            << step.whyRefused();
+    }
+    {
+        zuLoadBudget::Optional step(&budget);
+        EXPECT_TRUE(budget.take(zuLoadBudget::kPixelBytes, 2 * kMiB));
+        step.keep();
+    }
+    EXPECT_EQ(budget.count(zuLoadBudget::kPixelBytes), 2 * kMiB) << "kept";
+    EXPECT_FALSE(budget.take(zuLoadBudget::kPixelBytes, 2 * kMiB)) << "outside a step, the load is refused";
+    EXPECT_TRUE(budget.refused());
 }
 
 TEST(LoadBudget, ABudgetIsInUseOnItsThreadWhileItsUseLasts)
@@ -225,6 +272,64 @@ TEST(ZubWithinABudget, AReadOutsideALoadIsHeldToTheBoundOfReads)
     }
     zuSmartPointer<zuZUBFile> unbound = zuAdopt(zuZUBFile::_instantiate());
     EXPECT_EQ(unbound->readFromMemory(chain.data(), chain.size()), 1) << unbound->getLastError();
+}
+
+// A file of `bytes` bytes in a folder of its own, removed with it.
+struct FileOfBytes {
+    explicit FileOfBytes(uint64_t bytes)
+    {
+        folder = std::filesystem::temp_directory_path() / ("zub-room-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        path = (folder / "level.zub").string();
+        std::ofstream(path, std::ios::binary) << std::string(size_t(bytes), 'x');
+    }
+    ~FileOfBytes() { std::filesystem::remove_all(folder); }
+    std::filesystem::path folder;
+    std::string path;
+};
+
+// The bytes of a file are held while its objects are read from them: a file
+// the load has no room left for is refused from its size, before a byte of
+// it is read, and the load stops there; within the room it is read (here
+// found damaged), and what it held is given back.
+TEST(ZubWithinABudget, AFileTheLoadHasNoRoomLeftForIsRefusedBeforeItIsRead)
+{
+    registerTestClasses();
+    const FileOfBytes file(3 * kMiB);
+    zuLoadContext load(4 * kMiB, "the setting s");
+    {
+        zuSmartPointer<zuZUBFile> within = zuAdopt(zuZUBFile::_instantiate());
+        EXPECT_EQ(within->read(file.path.c_str(), nullptr, &load), 0);
+        EXPECT_FALSE(mentions(within->getLastError(), "would take")) << within->getLastError();
+        EXPECT_FALSE(load.budget().refused());
+        EXPECT_EQ(load.budget().takenBytes(), 0u);
+    }
+    ASSERT_TRUE(load.budget().take(zuLoadBudget::kGeometryBytes, 2 * kMiB));
+    zuSmartPointer<zuZUBFile> beyond = zuAdopt(zuZUBFile::_instantiate());
+    EXPECT_EQ(beyond->read(file.path.c_str(), nullptr, &load), 0);
+    const std::string error = beyond->getLastError();
+    EXPECT_TRUE(
+        mentions(error, "reading it would take more than 4 MiB, the most one load may take (the setting s)"))
+        << error;
+    EXPECT_TRUE(load.budget().refused());
+}
+
+// The one reader of a model's files looks at the cancel of the load in use
+// as it reads, by pieces of a MiB.
+TEST(ZubWithinABudget, ALongReadEndsAtTheLoadsCancel)
+{
+    const FileOfBytes file(3 * kMiB);
+    std::atomic<bool> cancel{true};
+    zuLoadContext load(zuLoadContext::kUnbounded, "no setting");
+    load.setCancelFlag(&cancel);
+    const zuLoadContext::Use use(&load);
+    std::string bytes, why;
+    EXPECT_FALSE(zuReadWholeFile(file.path.c_str(), bytes, &why));
+    EXPECT_EQ(why, "the load was canceled");
+    EXPECT_TRUE(bytes.empty());
+    cancel = false;
+    EXPECT_TRUE(zuReadWholeFile(file.path.c_str(), bytes, &why)) << why;
+    EXPECT_EQ(bytes.size(), 3 * kMiB);
 }
 
 TEST(ZubWithinABudget, PlacesCountEachSharedObjectAtEveryPlaceOnce)

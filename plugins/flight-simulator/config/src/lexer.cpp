@@ -188,7 +188,7 @@ token lexer::next_token()
             return current_ = STRING;
         }
         if (c == other) {
-            throw std::runtime_error(std::string("unknown input character: ") + other);
+            fail(std::string("unknown input character: ") + other);
         }
         if (is_digit(c) || c == '.' || c == '+' || c == '-') {
             unget();

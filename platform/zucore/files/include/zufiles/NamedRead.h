@@ -10,6 +10,7 @@
 #include "zufiles/Failure.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace zufiles {
@@ -23,7 +24,13 @@ inline constexpr std::uint64_t kUntoldSizeBound = std::uint64_t(1) << 20;
 struct ReadBound {
     std::string kindName;
     std::uint64_t mostBytes = 0;
+    // Asked after every kStopCheckBytes read (when set): true, with why,
+    // ends the read there ("the load was canceled").
+    std::function<bool(std::string& why)> stop;
 };
+
+// How many bytes are read between two looks at ReadBound::stop.
+inline constexpr std::uint64_t kStopCheckBytes = std::uint64_t(1) << 20;
 
 // Opens a regular file to read (blocking reads): its descriptor, or -1 with
 // `failure` saying why. `bytes` gets its size as the file system tells it.
