@@ -1,6 +1,8 @@
 // The import road: an outside csv table ("Importar arquivo externo") joined
-// to a state's mesh by code, its variables named, the data set written and
-// read back, then opened from the data chooser and painted.
+// to a mesh by code (a state's, and the country's municipalities of the
+// first mesh year), its variables named, the data set written and read
+// back, then listed in the data chooser by its mesh's level, opened and
+// painted.
 #include "road_steps.h"
 
 #include <QFile>
@@ -9,13 +11,25 @@
 namespace census::roads {
 namespace {
 
-// The state, the mesh year chosen and the mesh the import joins to.
-const QString kState = QStringLiteral("Acre");
-const QString kYear = QStringLiteral("2001-2004");
-const QString kMesh = QStringLiteral("ind_Acre04.dbf");
-// The name typed for the new data set, and the table the import makes of it.
-const QString kName = QStringLiteral("tela");
-const QString kTable = QStringLiteral("Acre04_tela");
+// One import: the level opened first (in the profile folder) and chosen
+// in the import window, the mesh year chosen and the mesh the import joins
+// to; the name typed for the new data set, and the table the import makes
+// of it; the caption the data chooser lists it by.
+struct ImportCase {
+    const char* label;
+    QString level, year, mesh, name, table, caption;
+};
+
+std::ostream& operator<<(std::ostream& os, const ImportCase& c) { return os << c.label; }
+
+const ImportCase kCases[] = {
+    {"AStatesMunicipalities", QStringLiteral("Acre"), QStringLiteral("2001-2004"),
+     QStringLiteral("ind_Acre04.dbf"), QStringLiteral("tela"), QStringLiteral("Acre04_tela"),
+     QStringLiteral("Acre")},
+    {"TheCountrysMunicipalitiesOfTheFirstMesh", QStringLiteral("Brasil - Todo os munic"),
+     QStringLiteral("1997-2000"), QStringLiteral("ind_Brasilmunicipio00.dbf"), QStringLiteral("tela"),
+     QStringLiteral("Brasilmunicipio00_tela"), QStringLiteral("Brasil - Todo os municípios Brasil")},
+};
 // The two variables of the csv as the user names them.
 const QStringList kNames = {QStringLiteral("População estimada"), QStringLiteral("Taxa de ocupação")};
 const QStringList kUnits = {QStringLiteral("pessoas"), QStringLiteral("%")};
@@ -26,7 +40,7 @@ const QString kSource = QStringLiteral("Secretaria de Educação");
 int wholeOf(int i) { return 1000 + 37 * i; }
 int hundredthsOf(int i) { return 100 * (i % 7) + 10 * (i % 10); }
 
-class ImportRoads : public RoadTest {
+class ImportRoads : public RoadTest, public ::testing::WithParamInterface<ImportCase> {
 public:
     // Chooses the option of a combo box whose text starts with `wanted`
     // with the keys, as a user does in its open list.
@@ -90,8 +104,10 @@ public:
     static constexpr std::chrono::milliseconds kWheelSettle{2000};
 };
 
-TEST_F(ImportRoads, ACsvTableIsJoinedToTheMeshByCodeOpenedAndPainted)
+TEST_P(ImportRoads, ACsvTableIsJoinedToTheMeshByCodeListedOpenedAndPainted)
 {
+    const ImportCase& c = GetParam();
+    const QString kState = c.level, kYear = c.year, kMesh = c.mesh, kName = c.name, kTable = c.table;
     ASSERT_NO_FATAL_FAILURE(startToChooser());
     ASSERT_NO_FATAL_FAILURE(openLevel(profileFolder(), kState));
 
@@ -120,7 +136,8 @@ TEST_F(ImportRoads, ACsvTableIsJoinedToTheMeshByCodeOpenedAndPainted)
     EXPECT_EQ(window.text, QStringLiteral("Aquivo externo"));
     const auto level = now().control(QStringLiteral("Form67"), QStringLiteral("ComboBox2"));
     ASSERT_TRUE(level);
-    EXPECT_EQ(level->text, kState) << "the import window does not start at the open level";
+    EXPECT_TRUE(level->text.startsWith(kState))
+        << text(level->text) << ": the import window does not start at the open level";
     ASSERT_NO_FATAL_FAILURE(chooseOption(QStringLiteral("Form67"), QStringLiteral("ComboBox1"), kYear));
     ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("Form67"), QStringLiteral("Edit1"), kName));
     shot(QStringLiteral("import-window"));
@@ -186,18 +203,21 @@ TEST_F(ImportRoads, ACsvTableIsJoinedToTheMeshByCodeOpenedAndPainted)
     ASSERT_NO_FATAL_FAILURE(waitWindow(QStringLiteral("Form11")));
     ASSERT_NO_FATAL_FAILURE(openFolder({QStringLiteral("Base de Informaçoes")}));
     ASSERT_NO_FATAL_FAILURE(openEntry(
-        QStringLiteral("DirectoryListBox1"), [](const QString& t) { return t == kName; }, kName));
+        QStringLiteral("DirectoryListBox1"), [&](const QString& t) { return t == kName; }, kName));
     const auto listed = session->waitFor(
-        [](const ScreenState& st) {
+        [&](const ScreenState& st) {
             const auto e = st.entry(QStringLiteral("item"), QStringLiteral("DirectoryListBox1"),
-                                    [](const QString& t) { return t == kName; });
+                                    [&](const QString& t) { return t == kName; });
             return e && e->checked && !st.entries(QStringLiteral("item"), QStringLiteral("ListBox1")).empty();
         },
         30s, QStringLiteral("the new data set in the chooser"));
     ASSERT_TRUE(listed) << text(session->error());
     shot(QStringLiteral("chooser"));
-    ASSERT_TRUE(session->doubleClick(
-        listed->entries(QStringLiteral("item"), QStringLiteral("ListBox1")).front().centre()));
+    // Listed once, by the level of its mesh.
+    const auto entries = listed->entries(QStringLiteral("item"), QStringLiteral("ListBox1"));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries.front().text, c.caption);
+    ASSERT_TRUE(session->doubleClick(entries.front().centre()));
     const auto opened = session->waitFor(
         [](const ScreenState& st) {
             return !st.window(QStringLiteral("Form11")) &&
@@ -212,6 +232,11 @@ TEST_F(ImportRoads, ACsvTableIsJoinedToTheMeshByCodeOpenedAndPainted)
     ASSERT_TRUE(map);
     EXPECT_GE(classColours(image, map->rect).size(), 4) << "the imported variable is not painted in classes";
 }
+
+INSTANTIATE_TEST_SUITE_P(Imports, ImportRoads, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<ImportCase>& i) {
+                             return std::string(i.param.label);
+                         });
 
 } // namespace
 } // namespace census::roads

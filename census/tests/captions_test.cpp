@@ -1,6 +1,7 @@
 // Level keys, known levels, captions of levels and census-sector data sets,
 // unit nouns and the tag tables of opening a data set.
 #include "app/Program.h"
+#include "common/ChooserLevels.h"
 #include "common/LevelCaptions.h"
 #include "common/SharedState.h"
 #include "common/FolderState.h"
@@ -46,6 +47,89 @@ TEST(LevelKey, TextBetweenLastUnderscoreAndNextDot)
     for (auto [name, key] : cases)
         EXPECT_EQ(LevelKeyOf(QString::fromLatin1(name)), QString::fromLatin1(key)) << name;
 }
+
+// The chooser lists a folder's tables but the program's own files among
+// them, whatever their names.
+struct ListedCase {
+    const char* label;
+    QStringList files, ownCopies, listed;
+};
+
+std::ostream& operator<<(std::ostream& os, const ListedCase& c) { return os << c.label; }
+
+class ChooserListing : public ::testing::TestWithParam<ListedCase> {};
+
+TEST_P(ChooserListing, LeavesOutTheProgramsOwnFiles)
+{
+    const ListedCase& c = GetParam();
+    EXPECT_EQ(ListedLevelFiles(c.files, c.ownCopies), c.listed);
+}
+
+const QString kPerfilTable = QStringLiteral("perfil_Brasilmunicipio.dbf");
+const QString kSinopseTable = QStringLiteral("SINOPSE_Acre06.dbf");
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ChooserListing,
+    ::testing::Values(
+        ListedCase{"NoCopies", {kSinopseTable, kPerfilTable}, {}, {kSinopseTable, kPerfilTable}},
+        ListedCase{"ALevelsCopy", {kSinopseTable, kPerfilTable}, {kPerfilTable}, {kSinopseTable}},
+        ListedCase{"ACopyNamedInAnotherCase",
+                   {kSinopseTable, kPerfilTable},
+                   {QStringLiteral("PERFIL_brasilmunicipio.DBF")},
+                   {kSinopseTable}},
+        ListedCase{"ACopyWhoseNameHasNoLevel",
+                   {QStringLiteral("copia.dbf"), kSinopseTable},
+                   {QStringLiteral("copia.dbf")},
+                   {kSinopseTable}},
+        ListedCase{
+            "ACopysOtherFilesOnly",
+            {kSinopseTable, kPerfilTable},
+            {QStringLiteral("perfil_Brasilmunicipio.shp"), QStringLiteral("perfil_Brasilmunicipio.kml")},
+            {kSinopseTable, kPerfilTable}},
+        ListedCase{"ATemporaryName",
+                   {QStringLiteral(".~a1B2c3~perfil_Brasilmunicipio.dbf"), kSinopseTable},
+                   {},
+                   {kSinopseTable}},
+        ListedCase{"ANameLikeATemporaryOne",
+                   {QStringLiteral(".~abc~perfil_Brasilmunicipio.dbf")},
+                   {},
+                   {QStringLiteral(".~abc~perfil_Brasilmunicipio.dbf")}},
+        ListedCase{"EveryFileACopy", {kPerfilTable}, {kPerfilTable}, {}}),
+    [](const ::testing::TestParamInfo<ListedCase>& i) { return std::string(i.param.label); });
+
+// A data set of the import of outside tables is described by its mesh's
+// level first; every table by the key after its last "_".
+struct KeysCase {
+    const char* label;
+    const char *file, *folder;
+    QStringList keys;
+};
+
+std::ostream& operator<<(std::ostream& os, const KeysCase& c) { return os << c.label; }
+
+class ChooserKeys : public ::testing::TestWithParam<KeysCase> {};
+
+TEST_P(ChooserKeys, TheImportsMeshLevelFirst)
+{
+    const KeysCase& c = GetParam();
+    EXPECT_EQ(ChooserLevelKeys(QString::fromLatin1(c.file), QString::fromLatin1(c.folder)), c.keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ChooserKeys,
+    ::testing::Values(
+        KeysCase{"AStatesImport", "Acre04_tela.dbf", "tela", {"Acre04", "tela"}},
+        KeysCase{"TheFirstMeshsImport", "Brasilmunicipio00_tela.dbf", "tela", {"Brasilmunicipio00", "tela"}},
+        KeysCase{"ANameWithUnderscores",
+                 "Brasilmunicipio10_tela_2010.dbf",
+                 "tela_2010",
+                 {"Brasilmunicipio10", "2010"}},
+        KeysCase{"AFolderNamedInAnotherCase", "Acre04_Tela.DBF", "TELA", {"Acre04", "Tela"}},
+        KeysCase{"AShippedTable", "perfil_RioGrandeSul.dbf", "Perfil 2009", {"RioGrandeSul"}},
+        KeysCase{"ATableNamedAsItsFolderAlone", "tela.dbf", "tela", {""}},
+        KeysCase{"AFolderNameOnlyEndingTheKey", "Acre04_xtela.dbf", "tela", {"xtela"}},
+        KeysCase{"NoFolderName", "Acre04_tela.dbf", "", {"tela"}}),
+    [](const ::testing::TestParamInfo<KeysCase>& i) { return std::string(i.param.label); });
 
 TEST(LevelKey, KnownAndCodeNamedLevels)
 {

@@ -4,7 +4,9 @@
 #include "chooser/Unit11.h"
 #include "selection/Unit12.h"
 #include "common/WholeFiles.h"
+#include "common/FolderPath.h"
 #include "common/WorkingCopies.h"
+#include "common/FolderState.h"
 #include "common/IndicatorState.h"
 #include "shell/StarterMap.h"
 #include "shell/Toolbar.h"
@@ -396,6 +398,39 @@ TEST_F(Chooser, AReopeningTakesItsWholeCopiesAgainAndMakesAChangedOneAnew)
     for (const char* ext : {".shp", ".shx", ".dbf"})
         EXPECT_FALSE(QFile::exists(work + QLatin1String(ext))) << ext;
     EXPECT_TRUE(IsWorkingCopy(win::resolvePath(app.root) + QStringLiteral("/perfil_Brasilmunicipio.shp")));
+}
+
+// The working copies of the level opened last stay for its reopening; back
+// in the chooser ("Seleciona Arquivo"), the application folder lists the
+// levels it listed before the opening, and no copy among them.
+TEST_F(Chooser, TheWorkingCopiesOfTheLevelOpenedAreNoLevelOfTheApplicationFolder)
+{
+    installFakeConverter(app.root, 1); // no KML: the copies stay on the way back
+    HomeDir = AppDir;
+    openFolder(app.bases);
+    openFolder(app.root);
+    const QStringList before = levels();
+    ASSERT_FALSE(before.isEmpty());
+    openFolder(app.bases + QStringLiteral("/Perfil"));
+    open(QStringLiteral("Rio Grande do Sul"));
+    const QString copy = win::resolvePath(app.root) + QStringLiteral("/perfil_RioGrandeSul.dbf");
+    ASSERT_TRUE(IsWorkingCopy(copy));
+    EXPECT_FALSE(Form11->Visible());
+
+    toolbarButton(ToolbarButton::SelectFile)->Click();
+    ASSERT_TRUE(Form11->Visible());
+    ASSERT_TRUE(QFile::exists(copy));
+    openFolder(app.bases);
+    openFolder(app.root);
+    EXPECT_EQ(levels(), before);
+    for (int i = 0; i < Form11->ListBox1->Items()->Count(); ++i)
+        EXPECT_FALSE(IsWorkingCopy(InFolder(app.root, Form11->LevelFile(i))))
+            << Form11->LevelFile(i).toStdString();
+
+    // Opened again from its own folder, the level takes its copies again.
+    openFolder(app.bases + QStringLiteral("/Perfil"));
+    open(QStringLiteral("Rio Grande do Sul"));
+    EXPECT_TRUE(IsWorkingCopy(copy));
 }
 
 } // namespace

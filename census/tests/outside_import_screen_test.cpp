@@ -134,6 +134,7 @@ TEST_F(ImportOnScreen, ThreeVariableTextFileImportedThroughTheControlsThenOpened
     Form11->DirectoryListBox1Click(Form11->DirectoryListBox1);
     Form11->DirectoryListBox1Change(Form11->DirectoryListBox1);
     ASSERT_EQ(Form11->ListBox1->Items()->Count(), 1);
+    EXPECT_EQ(Form11->ListBox1->Items()->Strings(0), QStringLiteral("Brasil - Todo os municípios Brasil"));
     ASSERT_EQ(Form11->LevelFile(0), table + QStringLiteral(".dbf"));
     Form11->ListBox1->SetItemIndex(0);
     Form11->ListBox1Click(Form11->ListBox1);

@@ -4,9 +4,11 @@
 // window's cancel and close box, each refusal leaving the folder as it was
 // (every file and its checksum), a layer file of the mesh gone, the dBASE
 // limit of 20 variables and a decimal in a later record, a workbook with
-// its headers as names, and the toolbar entry that opens the window.
+// its headers as names, the new data set as the data chooser lists it, and
+// the toolbar entry that opens the window.
 #include "import_fixture.h"
 
+#include "chooser/Unit11.h"
 #include "common/FileNameState.h"
 #include "common/FolderState.h"
 #include "common/MapViewState.h"
@@ -115,6 +117,57 @@ TEST_F(OutsideImport, TextFileJoinedIntoTheMeshCopyAndReadBackByOgrinfo)
     EXPECT_EQ(ImportTableName, table);
     EXPECT_EQ(VariableWindowMode, 1);
 }
+
+// The data chooser lists a new data set by its mesh's level, whatever the
+// mesh year and whatever name the user gave it: a name without a level
+// word, one with "_" whose last part is a number, one beginning with the
+// word of another level.
+struct ListedImport {
+    const char* label;
+    const char* name;
+    int year; // index in the year list: 0 is 1997-2000 ("00"), 1 is 2007-2010
+    const char* table;
+};
+
+std::ostream& operator<<(std::ostream& os, const ListedImport& c) { return os << c.label; }
+
+class ImportListed : public ImportTest, public ::testing::WithParamInterface<ListedImport> {};
+
+TEST_P(ImportListed, TheChooserListsTheNewDataSetByItsMeshsLevel)
+{
+    const ListedImport& c = GetParam();
+    for (const char* ext : {".dbf", ".shp", ".shx", ".txt", ".fonte.txt"})
+        ASSERT_TRUE(QFile::copy(app.path(QStringLiteral("ind_Brasilmunicipio10") + QLatin1String(ext)),
+                                app.path(QStringLiteral("ind_Brasilmunicipio00") + QLatin1String(ext))));
+    writeCsv(outside(QStringLiteral("dados.csv")),
+             {QStringLiteral("codigo;pop"), QStringLiteral("4314902;12"), QStringLiteral("4305108;7"),
+              QStringLiteral("4314407;5"), QStringLiteral("4300034;6")});
+    Form67->ComboBox1->SetItemIndex(c.year);
+    Naming naming{{"População"}, {"pessoas"}};
+    const QString name = QString::fromLatin1(c.name);
+    runImport(name, outside(QStringLiteral("dados.csv")), naming);
+    const QString folder = importFolder(name);
+    const QString table = QString::fromLatin1(c.table) + QStringLiteral(".dbf");
+    ASSERT_EQ(messages(), QStringList{kSuccessStem + folder + QLatin1Char('/') + table +
+                                      QStringLiteral(" foi gerado com sucesso")});
+
+    // The folder chosen in the chooser, as a click on it does.
+    Form11->Show();
+    Form11->DirectoryListBox1->SetDirectory(folder);
+    Form11->DirectoryListBox1Click(Form11->DirectoryListBox1);
+    Form11->DirectoryListBox1Change(Form11->DirectoryListBox1);
+    EXPECT_EQ(Form11->ListBox1->Items()->toStringList(),
+              QStringList{QStringLiteral("Brasil - Todo os municípios Brasil")});
+    EXPECT_EQ(Form11->LevelFile(0), table);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ImportListed,
+    ::testing::Values(ListedImport{"TheFirstMesh", "tela", 0, "Brasilmunicipio00_tela"},
+                      ListedImport{"ALaterMesh", "tela", 1, "Brasilmunicipio10_tela"},
+                      ListedImport{"ANameEndingInAYear", "tela_2010", 0, "Brasilmunicipio00_tela_2010"},
+                      ListedImport{"ANameOfAnotherLevel", "Acre", 1, "Brasilmunicipio10_Acre"}),
+    [](const ::testing::TestParamInfo<ListedImport>& i) { return std::string(i.param.label); });
 
 // The import's new folder has the permissions a folder made in its place
 // has (those of the folder it is made in, less the umask), as its siblings

@@ -1,6 +1,7 @@
 #include "chooser/Unit11.h"
 
 #include "selection/Unit12.h"
+#include "common/ChooserLevels.h"
 #include "common/ProgramLog.h"
 #include "common/WriteProblems.h"
 #include "common/FileNameState.h"
@@ -28,6 +29,7 @@
 #include <win/path.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <utility>
@@ -369,11 +371,18 @@ void TForm11::DirectoryListBox1Change(vcl::TObject*)
     LevelCaption = QStringLiteral(" ");
     if (DirectoryListBox1->Items()->Count() != 3) {
         const NameLookup lookup = TerritorialNames();
-        const vcl::TStrings* files = FileListBox1->Items();
-        for (int i = files->Count() - 1; i >= 0; --i) {
-            const QString file = files->Strings(i);
-            if (auto caption = DescribeLevel(LevelKeyOf(file), CaptionVariant::Chooser, lookup))
-                LevelCaption = *caption;
+        const QString folder = FileListBox1->Directory();
+        const QString folderName = QFileInfo(folder).fileName();
+        // The program's own working copies are no levels of the folder.
+        const QStringList files =
+            ListedLevelFiles(FileListBox1->Items()->toStringList(), WorkingCopyNamesIn(folder));
+        for (qsizetype i = files.size() - 1; i >= 0; --i) {
+            const QString& file = files[i];
+            for (const QString& key : ChooserLevelKeys(file, folderName))
+                if (auto caption = DescribeLevel(key, CaptionVariant::Chooser, lookup)) {
+                    LevelCaption = *caption;
+                    break;
+                }
             fileTags_.push_back(std::make_unique<FileTag>(file));
             ListBox1->Items()->AddObject(LevelCaption, fileTags_.back().get());
         }

@@ -200,6 +200,27 @@ void ForgetResolvedCopy(const QString& exactPath)
 
 bool IsWorkingCopy(const QString& path) { return copies().contains(key(path)); }
 
+QStringList WorkingCopyNamesIn(const QString& folder)
+{
+    const QString dir = QFileInfo(win::resolvePath(folder)).absoluteFilePath();
+    QStringList names;
+    // The name of a file directly in the folder, from a path that begins
+    // with the folder's own part `inside`.
+    auto addIfIn = [&](const QString& path, const QString& inside) {
+        if (!path.startsWith(inside, Qt::CaseInsensitive)) return;
+        const QString name = path.mid(inside.size());
+        if (!name.isEmpty() && !name.contains(QLatin1Char('/'))) names << name;
+    };
+    const QString prefix = keyOfResolved(dir) + QLatin1Char('/');
+    for (const QString& k : std::as_const(copies())) addIfIn(k, prefix);
+    // Where the folder's files stand on their record.
+    const RecordPlace place = placeOfResolved(dir + QStringLiteral("/-"));
+    const QString inside = place.name.chopped(1);
+    for (const CopyRecordLine& line : readRecord(recordFilesOf(place.folder).record))
+        addIfIn(line.name, inside);
+    return names;
+}
+
 bool DeleteWorkingCopy(const QString& path)
 {
     const QString k = key(path);

@@ -28,6 +28,10 @@ bool RememberResolvedCopy(const QString& exactPath, int* error = nullptr);
 // removed or renamed), for a path that is already this machine's own.
 void ForgetResolvedCopy(const QString& exactPath);
 bool IsWorkingCopy(const QString& path);
+// The names of the files in `folder` that the program made as working
+// copies or temporary files: this run's, and those on the folder's record
+// for any run.
+QStringList WorkingCopyNamesIn(const QString& folder);
 // Deletes the file when the program made it; returns whether it was deleted.
 // A file of this run's that is no longer there just leaves the record.
 bool DeleteWorkingCopy(const QString& path);
