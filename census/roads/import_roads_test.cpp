@@ -216,7 +216,7 @@ TEST_P(ImportRoads, ACsvTableIsJoinedToTheMeshByCodeListedOpenedAndPainted)
     // Listed once, by the level of its mesh.
     const auto entries = listed->entries(QStringLiteral("item"), QStringLiteral("ListBox1"));
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries.front().text, c.caption);
+    EXPECT_EQ(text(entries.front().text), text(c.caption));
     ASSERT_TRUE(session->doubleClick(entries.front().centre()));
     const auto opened = session->waitFor(
         [](const ScreenState& st) {

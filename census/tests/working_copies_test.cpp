@@ -259,6 +259,22 @@ TEST_F(WorkingCopyFolder, TheCopiesOfARunWhoseIdAnotherProgramTookGo)
     other.waitForFinished();
 }
 
+// The files of a folder the program made: this run's copies and those of
+// any run on the record of the data folder, each named in its own folder.
+TEST_F(WorkingCopyFolder, TheFilesTheProgramMadeAreNamedInTheirOwnFolder)
+{
+    SetWorkingCopyRoot(dir.path());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Perfil")));
+    touch(path(QStringLiteral("perfil_Brasilmunicipio.dbf")));
+    touch(path(QStringLiteral("dados.dbf")));
+    writeRecord(line(endedRun(), "Perfil/SINOPSE_Acre06.dbf") + line(endedRun(), "Perfil/x/y.dbf"));
+    ASSERT_TRUE(RememberWorkingCopy(path(QStringLiteral("perfil_Brasilmunicipio.dbf"))));
+    EXPECT_EQ(WorkingCopyNamesIn(dir.path()), QStringList{QStringLiteral("perfil_Brasilmunicipio.dbf")});
+    EXPECT_EQ(WorkingCopyNamesIn(path(QStringLiteral("Perfil"))),
+              QStringList{QStringLiteral("SINOPSE_Acre06.dbf")});
+    SetWorkingCopyRoot({});
+}
+
 TEST_F(WorkingCopyFolder, AFileNotOnTheRecordIsNeverTouched)
 {
     touch(path(QStringLiteral("SINOPSE_Acre06.kml")));

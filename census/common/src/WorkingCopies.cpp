@@ -209,15 +209,16 @@ QStringList WorkingCopyNamesIn(const QString& folder)
     auto addIfIn = [&](const QString& path, const QString& inside) {
         if (!path.startsWith(inside, Qt::CaseInsensitive)) return;
         const QString name = path.mid(inside.size());
-        if (!name.isEmpty() && !name.contains(QLatin1Char('/'))) names << name;
+        if (!name.isEmpty() && !name.contains(QLatin1Char('/')) && !names.contains(name, Qt::CaseInsensitive))
+            names << name;
     };
-    const QString prefix = keyOfResolved(dir) + QLatin1Char('/');
-    for (const QString& k : std::as_const(copies())) addIfIn(k, prefix);
     // Where the folder's files stand on their record.
     const RecordPlace place = placeOfResolved(dir + QStringLiteral("/-"));
     const QString inside = place.name.chopped(1);
     for (const CopyRecordLine& line : readRecord(recordFilesOf(place.folder).record))
         addIfIn(line.name, inside);
+    const QString prefix = keyOfResolved(dir) + QLatin1Char('/');
+    for (const QString& k : std::as_const(copies())) addIfIn(k, prefix);
     return names;
 }
 
