@@ -3,17 +3,20 @@
 // made is whole; a cut copy put in the folder by hand is made again; a
 // second run started on a folder a live run holds says which run and ends
 // without touching anything, and a start after a run that died takes the
-// folder over; a data folder removed while the program runs is named by
+// folder over and removes the draft a save of that run left in a folder
+// the user chose, whatever its temporary folder; a data folder removed while the program runs is named by
 // every command, and "Saída" and the title bar's close box still end it.
 #include "road_steps.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include <fcntl.h>
@@ -433,6 +436,104 @@ TEST_F(DataFolderRoads, ASecondRunOnTheFolderSaysWhichRunHoldsItAndEndsWithoutTo
     ASSERT_TRUE(hold.open(QIODevice::ReadOnly));
     EXPECT_TRUE(hold.readAll().startsWith(QByteArray::number(session->programPid()) + '\t'));
     EXPECT_FALSE(now().windowOfClass(QStringLiteral("QMessageBox"))) << text(now().summary());
+}
+
+// The process that traces process `pid` (0: none), as its status says.
+qint64 tracerOf(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("TracerPid:")) return line.mid(10).trimmed().toLongLong();
+    return 0;
+}
+
+// The drafts of `name` in `folder` (".~<token>~<name>").
+QStringList draftsOf(const QString& folder, const QString& name)
+{
+    return QDir(folder).entryList({QStringLiteral(".~*~") + name}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// A save into a folder the user chose, cut short when the run was killed
+// with its draft there; the next start on the data folder, with another
+// temporary folder, removes the draft and the dead run's own folder of its
+// temporary folder, and leaves the user's files.
+TEST_F(DataFolderRoads, AStartWithAnotherTemporaryFolderRemovesTheDraftOfASaveCutShortByAKill)
+{
+    if (runTool({QStringLiteral("strace"), QStringLiteral("-V")}, {}) != 0)
+        GTEST_SKIP() << "no strace to hold the save between its draft and its file";
+    const QString firstTemp = session->tempFolder() + QStringLiteral("/tmp-primeira");
+    const QString nextTemp = session->tempFolder() + QStringLiteral("/tmp-seguinte");
+    const QString chosen = session->tempFolder() + QStringLiteral("/Mapas do usuario");
+    ASSERT_TRUE(QDir().mkpath(firstTemp) && QDir().mkpath(nextTemp) && QDir().mkpath(chosen));
+    const QString usersFile = chosen + QStringLiteral("/notas.txt");
+    {
+        QFile f(usersFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("do usuário\n");
+    }
+    const QString firstTempEnv = QStringLiteral("TMPDIR=") + firstTemp;
+    programEnv << firstTempEnv;
+    ASSERT_NO_FATAL_FAILURE(startToChooser());
+    ASSERT_NO_FATAL_FAILURE(openLevel(profileFolder(), QStringLiteral("Acre")));
+    ASSERT_NO_FATAL_FAILURE(paintVariable(0));
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton10")));
+    ASSERT_NO_FATAL_FAILURE(choosePopup(QStringLiteral("Arquivo Imagem(JPEG)")));
+    const QString saved = chosen + QStringLiteral("/mapa.jpg");
+    const auto edit = waitControl(QStringLiteral("QFileDialog"), QStringLiteral("fileNameEdit"), true, 60s);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(session->click(edit));
+    ASSERT_NO_FATAL_FAILURE(
+        typeHere(QStringLiteral("QFileDialog"), QStringLiteral("fileNameEdit"), saved, true));
+
+    // From here every rename of the program waits a while: the save's
+    // draft stays in the folder before it takes the file's name, and the
+    // run is killed then, as a power cut or an ended session kills it.
+    const pid_t program = session->programPid();
+    const auto renameDelay = std::chrono::duration_cast<std::chrono::microseconds>(scaled(3s));
+    Child tracer;
+    ASSERT_TRUE(tracer.start(
+        {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+         QStringLiteral("/dev/null"), QStringLiteral("-p"), QString::number(program), QStringLiteral("-e"),
+         QStringLiteral("trace=rename,renameat,renameat2"), QStringLiteral("-e"),
+         QStringLiteral("inject=rename,renameat,renameat2:delay_enter=%1").arg(renameDelay.count())},
+        {}, {}, session->tempFolder() + QStringLiteral("/strace.out")));
+    for (int i = 0; tracerOf(program) == 0; ++i) {
+        if (tracer.ended()) GTEST_SKIP() << "strace cannot trace the program here";
+        ASSERT_LT(i, 1000) << "strace did not take the program";
+        QThread::msleep(10);
+    }
+    ASSERT_TRUE(session->key(QStringLiteral("Return")));
+    QElapsedTimer clock;
+    clock.start();
+    while (draftsOf(chosen, QStringLiteral("mapa.jpg")).isEmpty()) {
+        ASSERT_LT(clock.elapsed(), scaled(60s).count()) << "the save made no draft";
+        QThread::msleep(20);
+    }
+    ASSERT_EQ(::kill(program, SIGKILL), 0);
+    ASSERT_TRUE(session->waitForExit(30s));
+    tracer.stop();
+    ASSERT_EQ(draftsOf(chosen, QStringLiteral("mapa.jpg")).size(), 1);
+    ASSERT_FALSE(QFileInfo::exists(saved));
+    ASSERT_TRUE(QFileInfo::exists(chosen + QLatin1Char('/') + kRecord));
+    const QStringList deadRunFolders = QDir(firstTemp).entryList({QStringLiteral("virdantex-execucao-*")},
+                                                                 QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(deadRunFolders.size(), 1);
+
+    programEnv.removeAll(firstTempEnv);
+    programEnv << QStringLiteral("TMPDIR=") + nextTemp;
+    ASSERT_TRUE(session->startAgain(programEnv)) << text(session->error());
+    ASSERT_NO_FATAL_FAILURE(waitWindow(QStringLiteral("Form22"), 60s));
+    shot(QStringLiteral("next-start"));
+    EXPECT_TRUE(draftsOf(chosen, QStringLiteral("mapa.jpg")).isEmpty())
+        << "the draft of the run that died is left";
+    EXPECT_FALSE(QFileInfo::exists(chosen + QLatin1Char('/') + kRecord)) << "its record is left";
+    EXPECT_TRUE(QFileInfo::exists(firstTemp)) << "the temporary folder itself went";
+    EXPECT_FALSE(QFileInfo::exists(firstTemp + QLatin1Char('/') + deadRunFolders.front()))
+        << "the run folder of the run that died is left";
+    QFile f(usersFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("do usuário\n"));
 }
 
 // A folder where the hold goes (the hidden hold's name): the start says

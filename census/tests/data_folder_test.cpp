@@ -242,13 +242,57 @@ INSTANTIATE_TEST_SUITE_P(Places, HoldPlaceTaken,
 
 TEST(HoldRecordText, KeepsTheRunAndItsViewersAndReadsAHoldOfOneLine)
 {
-    const HoldRecord record{kSelf, {kOther, CopyOwner{505, 9000}}};
+    const HoldRecord record{kSelf,
+                            {kOther, CopyOwner{505, 9000}},
+                            QStringLiteral("/tmp/execução A"),
+                            {QStringLiteral("/home/u/Mapas"), QStringLiteral("/mnt/pen drive")}};
     EXPECT_EQ(ParseHold(FormatHold(record)), record);
-    EXPECT_EQ(ParseHold(FormatRunMark(kSelf)), (HoldRecord{kSelf, {}}));
-    // Damaged viewer lines are skipped; a damaged first line is no hold.
-    EXPECT_EQ(ParseHold(FormatRunMark(kSelf) + "visualizador\tx\t1\nlixo\n"), (HoldRecord{kSelf, {}}));
+    EXPECT_EQ(ParseHold(FormatRunMark(kSelf)), (HoldRecord{kSelf, {}, {}, {}}));
+    // Damaged lines are skipped; a damaged first line is no hold.
+    EXPECT_EQ(ParseHold(FormatRunMark(kSelf) + "visualizador\tx\t1\nlixo\n"),
+              (HoldRecord{kSelf, {}, {}, {}}));
     EXPECT_FALSE(ParseHold("visualizador\t404\t8000\n"));
     EXPECT_FALSE(ParseHold(FormatRunMark(kSelf) + QByteArray(kDataFolderHoldMaxBytes, 'x')));
+}
+
+// Only a whole absolute path names a folder: a start removes things there.
+TEST(HoldRecordText, AFolderLineNamesOnlyAWholeAbsolutePath)
+{
+    const QByteArray mark = FormatRunMark(kSelf);
+    const QByteArray refused[] = {
+        "registros\tMapas\n",           // relative: to whichever folder the start is in
+        "registros\t\n",                // none
+        "registros\t/home/\x01u\n",     // a control character
+        "registros\t/home/\xff\xfeu\n", // not UTF-8
+        "registros /home/u\n",          // not its separator
+        "temporarios\ttmp\n",           // relative
+        "outra\t/home/u\n",             // no such line
+    };
+    for (const QByteArray& line : refused)
+        EXPECT_EQ(ParseHold(mark + line), (HoldRecord{kSelf, {}, {}, {}})) << line.toStdString();
+    // A folder named twice is one.
+    EXPECT_EQ(ParseHold(mark + "registros\t/a\nregistros\t/a\n")->recordFolders, QStringList{"/a"});
+}
+
+TEST(HoldRecordText, AFolderIsAddedOnceAndNeverPastTheBound)
+{
+    const HoldRecord empty{kSelf, {}, QStringLiteral("/tmp"), {}};
+    const std::optional<HoldRecord> once = WithRecordFolder(empty, QStringLiteral("/home/u/Mapas"));
+    ASSERT_TRUE(once);
+    EXPECT_EQ(once->recordFolders, QStringList{QStringLiteral("/home/u/Mapas")});
+    EXPECT_EQ(WithRecordFolder(*once, QStringLiteral("/home/u/Mapas")), once);
+    // Folders that would make the hold too large to read back stay out.
+    HoldRecord full = *once;
+    const QString longFolder = QLatin1Char('/') + QString(4000, QLatin1Char('p'));
+    int added = 0;
+    while (const std::optional<HoldRecord> more =
+               WithRecordFolder(full, longFolder + QString::number(added))) {
+        full = *more;
+        ++added;
+    }
+    EXPECT_GT(added, 10);
+    EXPECT_LE(FormatHold(full).size(), kDataFolderHoldMaxBytes);
+    EXPECT_EQ(ParseHold(FormatHold(full)), full);
 }
 
 // The viewers a run started are in its hold; a start after it died closes
@@ -276,6 +320,83 @@ TEST_F(HoldFolder, AStartClosesTheViewersTheHoldOfARunThatDiedNames)
     EXPECT_FALSE(viewer.running());
     EXPECT_TRUE(reused.running());
     EXPECT_EQ(hold(), FormatRunMark(ThisRun()));
+}
+
+// A run that died with a save into a folder the user chose cut short, and
+// with its own folders in its temporary folder: the start that takes over
+// its hold, with another temporary folder, removes what that run left
+// there, and nothing of another run or of the user.
+TEST_F(HoldFolder, AStartRemovesWhatARunThatDiedLeftOutsideTheDataFolderAndNothingElse)
+{
+    QTemporaryDir outside, deadTemp, ownTemp;
+    ASSERT_TRUE(outside.isValid() && deadTemp.isValid() && ownTemp.isValid());
+    const CopyOwner dead{ThisRun().pid, ThisRun().started + 1};
+    const CopyOwner otherEnded{ThisRun().pid, ThisRun().started + 2};
+    OtherRun live;
+    const auto put = [](const QString& path, const QByteArray& text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    // The folder the user chose: the dead run's draft, a draft of another
+    // run that died, a file of a live run, and the user's own file.
+    const QString deadDraft = outside.filePath(QStringLiteral(".~abc123~mapa.jpg"));
+    const QString otherDraft = outside.filePath(QStringLiteral(".~def456~mapa.jpg"));
+    const QString liveFile = outside.filePath(QStringLiteral("camada.kml"));
+    const QString usersFile = outside.filePath(QStringLiteral("mapa.jpg"));
+    for (const QString& f : {deadDraft, otherDraft, liveFile, usersFile}) put(f, "x");
+    put(outside.filePath(QLatin1String(kCopyRecordName)),
+        FormatCopyRecord({{dead, QStringLiteral(".~abc123~mapa.jpg")},
+                          {otherEnded, QStringLiteral(".~def456~mapa.jpg")},
+                          {live.mark(), QStringLiteral("camada.kml")}}));
+    // Its temporary folder: its run and area folders, and those of others.
+    const auto runFolder = [&](const QString& name, const CopyOwner& owner) {
+        const QString folder = deadTemp.filePath(name);
+        EXPECT_TRUE(QDir().mkpath(folder));
+        put(folder + QLatin1Char('/') + QLatin1String(kRunMarkName), FormatRunMark(owner));
+        return folder;
+    };
+    const QString deadRunFolder = runFolder(QStringLiteral("virdantex-execucao-morto1"), dead);
+    const QString deadAreaFolder = runFolder(QStringLiteral("virdantex-area-morto1"), dead);
+    const QString otherRunFolder = runFolder(QStringLiteral("virdantex-execucao-outro1"), otherEnded);
+    const QString liveRunFolder = runFolder(QStringLiteral("virdantex-execucao-vivo01"), live.mark());
+    writeHold(FormatHold({dead, {}, deadTemp.path(), {outside.path()}}));
+
+    const DataFolderHold taken = TakeDataFolderHold(dir.path(), ownTemp.path());
+    ASSERT_TRUE(taken.held);
+    QStringList removed = taken.leftRemoved;
+    removed.sort();
+    QStringList expected{deadDraft, deadRunFolder, deadAreaFolder};
+    expected.sort();
+    EXPECT_EQ(removed, expected);
+    for (const QString& gone : expected) EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
+    for (const QString& kept : {otherDraft, liveFile, usersFile, otherRunFolder, liveRunFolder})
+        EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
+    QFile record(outside.filePath(QLatin1String(kCopyRecordName)));
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ParseCopyRecord(record.readAll()).lines,
+              (std::vector<CopyRecordLine>{{otherEnded, QStringLiteral(".~def456~mapa.jpg")},
+                                           {live.mark(), QStringLiteral("camada.kml")}}));
+    // The hold is this run's, naming its own temporary folder.
+    EXPECT_EQ(ParseHold(hold()), (HoldRecord{ThisRun(), {}, ownTemp.path(), {}}));
+}
+
+// A file this run writes outside its data folder puts the folder of its
+// record in the hold, once; a file below the data folder does not.
+TEST_F(HoldFolder, TheHoldNamesEachFolderOutsideTheDataFolderThatHoldsAFileOfThisRun)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    ASSERT_TRUE(TakeDataFolderHold(dir.path()).held);
+    SetWorkingCopyRoot(dir.path());
+    const QStringList files{outside.filePath(QStringLiteral("a.kml")),
+                            outside.filePath(QStringLiteral("b.kml")), dir.path() + QStringLiteral("/c.kml")};
+    for (const QString& f : files) EXPECT_TRUE(RememberWorkingCopy(f)) << f.toStdString();
+    const std::optional<HoldRecord> record = ParseHold(hold());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->recordFolders, QStringList{outside.path()});
+    for (const QString& f : files) DeleteWorkingCopy(f);
+    SetWorkingCopyRoot({});
 }
 
 // ---- A folder that went ------------------------------------------------------------------------

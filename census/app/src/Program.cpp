@@ -229,9 +229,10 @@ int RunProgram()
     InstallProgramLanguage();
     // One run per data folder: a second one says which run holds it and
     // ends before it touches anything; a start after a run that died closes
-    // the viewers that run recorded in its hold.
+    // the viewers that run recorded in its hold and removes what it left
+    // outside the data folder, whatever this run's temporary folder.
     const QString dataFolder = win::GetCurrentDir();
-    const DataFolderHold hold = TakeDataFolderHold(dataFolder);
+    const DataFolderHold hold = TakeDataFolderHold(dataFolder, QDir::tempPath());
     if (hold.holder) {
         vcl::Application->Initialize();
         vcl::ShowMessage(SecondRunMessage(dataFolder, *hold.holder, RunStartTime(*hold.holder)));

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -30,13 +31,23 @@ namespace {
 // and how often it looks again meanwhile.
 constexpr auto kHoldLockWait = std::chrono::milliseconds(2000);
 constexpr auto kHoldLockPoll = std::chrono::milliseconds(20);
-// The start of a viewer's line in the hold.
+// The start of the hold's lines after the run's mark: a viewer, the
+// temporary folder, a folder of a record.
 constexpr char kViewerLineTag[] = "visualizador";
+constexpr char kTempFolderTag[] = "temporarios";
+constexpr char kRecordFolderTag[] = "registros";
 
 QString& heldFolder()
 {
     static QString folder;
     return folder;
+}
+
+// The folders this run's hold already names (or that it tried to name).
+QSet<QString>& foldersInHold()
+{
+    static QSet<QString> folders;
+    return folders;
 }
 
 QString holdPath(const QString& folder)
@@ -87,6 +98,44 @@ std::optional<HoldRecord> readHold(const QString& path)
     return ParseHold(file.read(kDataFolderHoldMaxBytes + 1));
 }
 
+// The hold written whole through its draft; one past its bound is not
+// written (it could not be read back). The system's error number, 0 when
+// done.
+int writeHold(const QString& path, const HoldRecord& record)
+{
+    const QByteArray text = FormatHold(record);
+    if (text.size() > kDataFolderHoldMaxBytes) return EFBIG;
+    return ReplaceThroughDraft(path, text);
+}
+
+// This run's hold in `root` changed by `change` under the lock (not when
+// the hold is another run's, or `change` says no); whether it was written.
+bool changeOwnHold(const QString& root, const std::function<bool(HoldRecord&)>& change)
+{
+    const QString path = holdPath(root);
+    const HoldLock lock(root);
+    std::optional<HoldRecord> record = readHold(path);
+    if (!record || !(record->run == ThisRun()) || !change(*record)) return false;
+    return writeHold(path, *record) == 0;
+}
+
+// What the run that died, whose hold this start took over, left outside
+// the data folder: its viewers closed, its files on the records its hold
+// names and its own folders in its temporary folder removed; nothing of
+// another run.
+void removeLeftBy(const HoldRecord& dead, DataFolderHold& result)
+{
+    // The viewers first: they may still show its files.
+    for (const CopyOwner& viewer : dead.viewers)
+        if (win::endRecordedProcess(viewer.pid, viewer.started, kLeftViewerGraceMs)) ++result.viewersClosed;
+    for (const QString& folder : dead.recordFolders)
+        result.leftRemoved += SweepDeadWorkingCopies(folder, dead.run);
+    if (dead.tempFolder.isEmpty()) return;
+    const EndedRunsCleanUp done = CleanUpAfterEndedRuns(dead.tempFolder, dead.run);
+    result.viewersClosed += done.viewersClosed;
+    result.leftRemoved += done.foldersRemoved;
+}
+
 std::optional<CopyOwner> runOf(const std::optional<HoldRecord>& record)
 {
     return record ? std::optional<CopyOwner>(record->run) : std::nullopt;
@@ -99,9 +148,9 @@ bool isFolderEntry(const QString& path)
 }
 
 // Under the lock: the hold looked at again and written for this run, unless
-// another live run has it or it cannot be written; the viewers of a run
-// that died go into `left`.
-DataFolderHold holdUnderLock(const QString& root, std::vector<CopyOwner>& left)
+// another live run has it or it cannot be written; the hold of a run that
+// died goes into `left`.
+DataFolderHold holdUnderLock(const QString& root, const QString& tempFolder, std::optional<HoldRecord>& left)
 {
     DataFolderHold result;
     const QString path = holdPath(root);
@@ -137,9 +186,9 @@ DataFolderHold holdUnderLock(const QString& root, std::vector<CopyOwner>& left)
     // No hold, a damaged one, or one of a run that died: taken over (this
     // run's own, taken again, keeps its viewers).
     const bool own = found && found->run == ThisRun();
-    result.error = ReplaceThroughDraft(path, FormatHold(own ? *found : HoldRecord{ThisRun(), {}}));
+    result.error = writeHold(path, own ? *found : HoldRecord{ThisRun(), {}, tempFolder, {}});
     result.held = result.error == 0;
-    if (result.held && found && !own) left = found->viewers;
+    if (result.held && found && !own) left = found;
     return result;
 }
 
@@ -148,6 +197,10 @@ DataFolderHold holdUnderLock(const QString& root, std::vector<CopyOwner>& left)
 QByteArray FormatHold(const HoldRecord& record)
 {
     QByteArray text = FormatRunMark(record.run);
+    if (!record.tempFolder.isEmpty())
+        text += QByteArray(kTempFolderTag) + '\t' + record.tempFolder.toUtf8() + '\n';
+    for (const QString& folder : record.recordFolders)
+        text += QByteArray(kRecordFolderTag) + '\t' + folder.toUtf8() + '\n';
     for (const CopyOwner& viewer : record.viewers)
         text += QByteArray(kViewerLineTag) + '\t' + FormatRunMark(viewer);
     return text;
@@ -160,13 +213,29 @@ std::optional<HoldRecord> ParseHold(const QByteArray& text)
     if (end < 0) return std::nullopt;
     const std::optional<CopyOwner> run = ParseRunMark(text.left(end + 1));
     if (!run) return std::nullopt;
-    HoldRecord record{*run, {}};
-    const QByteArray tag = QByteArray(kViewerLineTag) + '\t';
+    HoldRecord record{*run, {}, {}, {}};
     for (const QByteArray& line : text.mid(end + 1).split('\n')) {
-        if (!line.startsWith(tag)) continue;
-        if (const std::optional<CopyOwner> viewer = ParseRunMark(line.mid(tag.size()) + '\n'))
-            record.viewers.push_back(*viewer);
+        const qsizetype tab = line.indexOf('\t');
+        if (tab < 0) continue;
+        const QByteArray tag = line.left(tab), value = line.mid(tab + 1);
+        if (tag == kViewerLineTag) {
+            if (const std::optional<CopyOwner> viewer = ParseRunMark(value + '\n'))
+                record.viewers.push_back(*viewer);
+        } else if (const std::optional<QString> folder = RecordedFolder(value)) {
+            if (tag == kTempFolderTag)
+                record.tempFolder = *folder;
+            else if (tag == kRecordFolderTag && !record.recordFolders.contains(*folder))
+                record.recordFolders << *folder;
+        }
     }
+    return record;
+}
+
+std::optional<HoldRecord> WithRecordFolder(HoldRecord record, const QString& folder)
+{
+    if (record.recordFolders.contains(folder)) return record;
+    record.recordFolders << folder;
+    if (FormatHold(record).size() > kDataFolderHoldMaxBytes) return std::nullopt;
     return record;
 }
 
@@ -178,7 +247,7 @@ bool HeldByAnotherLiveRun(const std::optional<CopyOwner>& found, const CopyOwner
 
 bool StartGoesOn(const DataFolderHold& hold) { return hold.held || (!hold.holder && hold.unwritableFolder); }
 
-DataFolderHold TakeDataFolderHold(const QString& folder)
+DataFolderHold TakeDataFolderHold(const QString& folder, const QString& tempFolder)
 {
     const QString root = QFileInfo(win::resolvePath(folder)).absoluteFilePath();
     // Held by a live run: said before anything is done in the folder.
@@ -188,14 +257,14 @@ DataFolderHold TakeDataFolderHold(const QString& folder)
         result.holder = found->run;
         return result;
     }
-    std::vector<CopyOwner> left;
-    DataFolderHold result = holdUnderLock(root, left);
+    std::optional<HoldRecord> left;
+    DataFolderHold result = holdUnderLock(root, tempFolder, left);
     if (!result.held) return result;
     heldFolder() = root;
-    // The viewers of the run that died, which may still show its files
-    // (each only while it is still the process recorded and this user's).
-    for (const CopyOwner& viewer : left)
-        if (win::endRecordedProcess(viewer.pid, viewer.started, kLeftViewerGraceMs)) ++result.viewersClosed;
+    foldersInHold().clear();
+    // What the run that died left (each viewer only while it is still the
+    // process recorded and this user's).
+    if (left) removeLeftBy(*left, result);
     return result;
 }
 
@@ -204,15 +273,27 @@ void RecordViewerInHold(qint64 pid)
     const QString root = heldFolder();
     const quint64 started = win::processStartTime(pid);
     if (root.isEmpty() || started == 0) return;
-    const QString path = holdPath(root);
-    const HoldLock lock(root);
-    std::optional<HoldRecord> record = readHold(path);
-    if (!record || !(record->run == ThisRun())) return;
-    // Only the viewers that still run stay on it: the hold stays small.
-    std::erase_if(record->viewers,
-                  [](const CopyOwner& v) { return !win::isRecordedProcess(v.pid, v.started); });
-    record->viewers.push_back({pid, started});
-    ReplaceThroughDraft(path, FormatHold(*record));
+    changeOwnHold(root, [&](HoldRecord& record) {
+        // Only the viewers that still run stay on it: the hold stays small.
+        std::erase_if(record.viewers,
+                      [](const CopyOwner& v) { return !win::isRecordedProcess(v.pid, v.started); });
+        record.viewers.push_back({pid, started});
+        return true;
+    });
+}
+
+void RecordFolderInHold(const QString& folder)
+{
+    const QString root = heldFolder();
+    if (root.isEmpty() || folder.isEmpty() || foldersInHold().contains(folder)) return;
+    // Once a run, also when the hold is full: the run folder names it too.
+    foldersInHold().insert(folder);
+    changeOwnHold(root, [&](HoldRecord& record) {
+        const std::optional<HoldRecord> with = WithRecordFolder(record, folder);
+        if (!with || *with == record) return false;
+        record = *with;
+        return true;
+    });
 }
 
 void ReleaseDataFolderHold()

@@ -46,12 +46,13 @@ int closeRecordedViewers(const QString& folder)
     return closed;
 }
 
-// Sweeps the records of working copies the run folder `folder` names.
-void sweepRecordFolders(const QString& folder)
+// Sweeps the records of working copies the run folder `folder` names (of
+// `onlyRun`'s files alone, when given).
+void sweepRecordFolders(const QString& folder, const std::optional<CopyOwner>& onlyRun)
 {
     for (const QString& records :
          ParseRecordFolders(readRunRecord(folder, kRecordFoldersName, kViewerRecordMaxBytes)))
-        SweepDeadWorkingCopies(records);
+        SweepDeadWorkingCopies(records, onlyRun);
 }
 
 } // namespace
@@ -92,8 +93,10 @@ bool LeftByEndedRun(const LeftRunFolder& entry, const QString& pattern,
 }
 
 QStringList RemoveFoldersOfEndedRuns(const QString& parent, const QString& pattern,
-                                     const std::function<void(const QString& folder)>& beforeRemoval)
+                                     const std::function<void(const QString& folder)>& beforeRemoval,
+                                     const std::optional<CopyOwner>& onlyRun)
 {
+    const auto alive = AliveUnlessEndedRun(onlyRun);
     const uint self = ::geteuid();
     QStringList removed;
     const QFileInfoList entries = QDir(parent).entryInfoList(
@@ -110,7 +113,7 @@ QStringList RemoveFoldersOfEndedRuns(const QString& parent, const QString& patte
             if (entry.markIsPlainFile && mark.open(QIODevice::ReadOnly))
                 entry.mark = mark.read(kRunMarkMaxBytes + 1);
         }
-        if (!LeftByEndedRun(entry, pattern, RunIsAlive)) continue;
+        if (!LeftByEndedRun(entry, pattern, alive)) continue;
         if (beforeRemoval) beforeRemoval(info.filePath());
         if (QDir(info.filePath()).removeRecursively()) removed << info.filePath();
     }
@@ -159,16 +162,21 @@ void NoteRecordFolderOfThisRun(const QString& folder)
         noted.insert(folder);
 }
 
+std::optional<QString> RecordedFolder(const QByteArray& line)
+{
+    const QString folder = QString::fromUtf8(line);
+    if (!folder.startsWith(QLatin1Char('/')) || folder.toUtf8() != line) return std::nullopt;
+    for (const QChar c : folder)
+        if (c < QLatin1Char(' ') || c == QChar(0x7F)) return std::nullopt;
+    return folder;
+}
+
 QStringList ParseRecordFolders(const QByteArray& text)
 {
     QStringList folders;
     if (text.size() > kViewerRecordMaxBytes) return folders;
-    for (const QByteArray& line : text.split('\n')) {
-        const QString folder = QString::fromUtf8(line);
-        // Only whole absolute paths, as written.
-        if (folder.startsWith(QLatin1Char('/')) && folder.toUtf8() == line && !folder.contains(QChar(0)))
-            folders << folder;
-    }
+    for (const QByteArray& line : text.split('\n'))
+        if (const std::optional<QString> folder = RecordedFolder(line)) folders << *folder;
     return folders;
 }
 
@@ -183,16 +191,19 @@ std::vector<CopyOwner> ParseViewerRecord(const QByteArray& text)
     return viewers;
 }
 
-EndedRunsCleanUp CleanUpAfterEndedRuns(const QString& tempFolder)
+EndedRunsCleanUp CleanUpAfterEndedRuns(const QString& tempFolder, const std::optional<CopyOwner>& onlyRun)
 {
     EndedRunsCleanUp done;
     // The viewers first: they may still show the files of the folders.
     done.foldersRemoved = RemoveFoldersOfEndedRuns(
-        tempFolder, QLatin1String(kRunFolderPrefix) + QLatin1Char('*'), [&](const QString& folder) {
+        tempFolder, QLatin1String(kRunFolderPrefix) + QLatin1Char('*'),
+        [&](const QString& folder) {
             done.viewersClosed += closeRecordedViewers(folder);
-            sweepRecordFolders(folder);
-        });
-    done.foldersRemoved += RemoveFoldersOfEndedRuns(tempFolder, QLatin1String(kAreaKmlFolderPattern));
+            sweepRecordFolders(folder, onlyRun);
+        },
+        onlyRun);
+    done.foldersRemoved +=
+        RemoveFoldersOfEndedRuns(tempFolder, QLatin1String(kAreaKmlFolderPattern), {}, onlyRun);
     return done;
 }
 

@@ -1,6 +1,5 @@
 #include "common/WholeFiles.h"
 
-#include "common/RunFolders.h"
 #include "common/WorkingCopies.h"
 #include "common/WorkingCopyRecord.h"
 
@@ -67,10 +66,6 @@ WholeFile::WholeFile(const QString& target, WholeFileRole role)
         const QString candidate = QFile::decodeName(QByteArray::fromStdString(draftPath));
         int error = 0;
         if (!RememberResolvedCopy(candidate, &error)) return zufiles::systemFailure(error);
-        // A record outside the data folder is named in the run's own folder,
-        // so that a start after this run died finds it too.
-        const QString recordFolder = RecordFolderOfResolved(candidate);
-        if (recordFolder != WorkingCopyRoot()) NoteRecordFolderOfThisRun(recordFolder);
         temporary_ = candidate;
         return zufiles::Failure{};
     };

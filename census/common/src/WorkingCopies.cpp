@@ -1,6 +1,8 @@
 #include "common/WorkingCopies.h"
 
+#include "common/DataFolderHold.h"
 #include "common/DraftFiles.h"
+#include "common/RunFolders.h"
 #include "common/WorkingCopyRecord.h"
 #include "common/WriteProblems.h"
 
@@ -152,10 +154,6 @@ void SetWorkingCopyRoot(const QString& folder)
 
 QString WorkingCopyRoot() { return recordRoot(); }
 
-QString RecordFolderOf(const QString& path) { return placeOf(path).folder; }
-
-QString RecordFolderOfResolved(const QString& exactPath) { return placeOfResolved(exactPath).folder; }
-
 CopyOwner ThisRun()
 {
     // Known once per process (a forked child is another run).
@@ -172,6 +170,12 @@ bool RunIsAlive(const CopyOwner& owner)
     return started != 0 && started == owner.started && win::runsThisProgram(owner.pid);
 }
 
+std::function<bool(const CopyOwner&)> AliveUnlessEndedRun(const std::optional<CopyOwner>& onlyRun)
+{
+    if (!onlyRun) return RunIsAlive;
+    return [run = *onlyRun](const CopyOwner& owner) { return !(owner == run) || RunIsAlive(owner); };
+}
+
 bool RememberWorkingCopy(const QString& path, int* error)
 {
     return RememberResolvedCopy(win::resolvePath(path), error);
@@ -180,6 +184,13 @@ bool RememberWorkingCopy(const QString& path, int* error)
 bool RememberResolvedCopy(const QString& exactPath, int* error)
 {
     const RecordPlace place = placeOfResolved(exactPath);
+    // A record outside the data folder is named, before it holds the file,
+    // in the run's own folder and in its hold of the data folder, so that a
+    // start after this run died finds it, whatever its temporary folder.
+    if (place.folder != recordRoot()) {
+        NoteRecordFolderOfThisRun(place.folder);
+        RecordFolderInHold(place.folder);
+    }
     const int e = withRecord(place.folder, [&](const RecordFiles& files) {
         return writeRecord(files.record, WithCopy(readRecord(files.record), ThisRun(), place.name, true));
     });
@@ -286,14 +297,14 @@ bool CopyMatchesSource(const QString& copy, const QString& source)
     return stampOf(source) == it->source && stampOf(copy) == it->copy;
 }
 
-QStringList SweepDeadWorkingCopies(const QString& folder)
+QStringList SweepDeadWorkingCopies(const QString& folder, const std::optional<CopyOwner>& onlyRun)
 {
     QStringList removed;
     withRecord(win::resolvePath(folder), [&](const RecordFiles& files) {
         // A draft of the record that a writer left when it died.
         QFile::remove(DraftPathOf(files.record));
         const std::vector<CopyRecordLine> lines = readRecord(files.record);
-        const CopySweep sweep = PlanCopySweep(lines, RunIsAlive);
+        const CopySweep sweep = PlanCopySweep(lines, AliveUnlessEndedRun(onlyRun));
         for (const QString& name : sweep.remove) {
             const QString path = files.folder + QLatin1Char('/') + name;
             const QFileInfo info(path);

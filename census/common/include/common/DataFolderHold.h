@@ -9,14 +9,20 @@
 // folder standing where the hold goes) says why and ends before it changes
 // anything too; only a folder nothing can be written into needs no hold.
 //
-// The hold also names the globe viewers the run started, so that a start
-// after the run died closes them, whatever temporary folder either run had.
+// The hold also names what the run made outside the data folder: the
+// temporary folder it keeps its own folders in, the folders whose records
+// of working copies hold its files (the drafts of a save into a folder the
+// user chose), and the globe viewers it started. A start that takes over
+// the hold of a run that died closes those viewers and removes what that
+// run, and only that run, left there, whatever temporary folder either run
+// had.
 #pragma once
 #include "common/WorkingCopyRecord.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -29,18 +35,25 @@ inline constexpr char kDataFolderHoldName[] = ".virdantex-execucao";
 // A hold larger than this is damaged.
 inline constexpr qint64 kDataFolderHoldMaxBytes = 1 << 16;
 
-// What a hold says: the run, then the viewers it started.
+// What a hold says: the run, then what it made outside the data folder.
 struct HoldRecord {
     CopyOwner run;
-    std::vector<CopyOwner> viewers;
+    std::vector<CopyOwner> viewers; // the globe viewers it started
+    QString tempFolder;             // where its run folder and area folders are
+    QStringList recordFolders;      // folders whose records of working copies hold its files
     bool operator==(const HoldRecord&) const = default;
 };
-// The hold's text: the run's mark ("pid<TAB>start"), then one
-// "visualizador<TAB>pid<TAB>start" line a viewer.
+// The hold's text: the run's mark ("pid<TAB>start"), then a
+// "temporarios<TAB>folder" line, one "registros<TAB>folder" line a record
+// folder and one "visualizador<TAB>pid<TAB>start" line a viewer.
 QByteArray FormatHold(const HoldRecord& record);
 // The record a hold's text gives; nothing when its first line names no
-// run. Damaged viewer lines are skipped.
+// run. Damaged lines (a folder that is no whole absolute path) are skipped.
 std::optional<HoldRecord> ParseHold(const QByteArray& text);
+// The record with `folder` among its record folders; nothing when the
+// hold would grow past its bound (the record is then left as it is: the
+// run folder still names the folder).
+std::optional<HoldRecord> WithRecordFolder(HoldRecord record, const QString& folder);
 
 // Whether the run a found hold names (none: no hold, or a damaged one) is
 // another run that is `alive`: then the start gives way to it.
@@ -55,19 +68,26 @@ struct DataFolderHold {
     QString folderInPlace;           // a folder standing where the hold (or its draft) goes
     bool unwritableFolder = false;   // nothing can be written into the folder: no hold is needed
     int viewersClosed = 0;           // the viewers of a run that died, closed
+    QStringList leftRemoved;         // the files and folders a run that died left, removed
 };
 
 // Whether the start goes on after `hold`: it holds the folder, or nothing
 // can be written into it (no run can change it).
 bool StartGoesOn(const DataFolderHold& hold);
 
-// Takes the hold of `folder` for this run, unless another live run has it
-// or it cannot be written; the viewers a run that died recorded in its
-// hold are closed once this run holds the folder.
-DataFolderHold TakeDataFolderHold(const QString& folder);
+// Takes the hold of `folder` for this run, naming `tempFolder` (when given)
+// as the run's temporary folder, unless another live run has it or it
+// cannot be written. Once this run holds the folder, the viewers a run that
+// died recorded in its hold are closed, and what that run left in the
+// folders its hold names is removed: its files on those records, its own
+// folders in its temporary folder.
+DataFolderHold TakeDataFolderHold(const QString& folder, const QString& tempFolder = {});
 // Adds the viewer `pid` to this run's hold (the viewers recorded there
 // that no longer run leave it).
 void RecordViewerInHold(qint64 pid);
+// Adds a folder whose record of working copies holds a file of this run
+// to this run's hold, once.
+void RecordFolderInHold(const QString& folder);
 // The hold this run took goes (the program's end); a hold of another run
 // is left alone.
 void ReleaseDataFolderHold();

@@ -57,10 +57,11 @@ bool LeftByEndedRun(const LeftRunFolder& entry, const QString& pattern,
                     const std::function<bool(const CopyOwner&)>& alive);
 
 // Removes from `parent` the folders of the kind `pattern` that runs no longer
-// running left there, after `beforeRemoval` (when given) has seen each;
-// returns the folders removed.
+// running left there (only those of `onlyRun`, when given), after
+// `beforeRemoval` (when given) has seen each; returns the folders removed.
 QStringList RemoveFoldersOfEndedRuns(const QString& parent, const QString& pattern,
-                                     const std::function<void(const QString& folder)>& beforeRemoval = {});
+                                     const std::function<void(const QString& folder)>& beforeRemoval = {},
+                                     const std::optional<CopyOwner>& onlyRun = std::nullopt);
 
 // ---- The run's own folder ----------------------------------------------------------------------
 
@@ -86,12 +87,16 @@ QString RunFolder();
 void RecordStartedViewer(qint64 pid);
 // The record of the folders outside the data folder whose records of
 // working copies hold files of this run (common/WorkingCopies.h), one path
-// a line; a start after this run died sweeps them.
+// a line; a start after this run died sweeps them. The run's hold of its
+// data folder names them too, for a start with another temporary folder.
 inline constexpr char kRecordFoldersName[] = "registros";
 // Adds `folder` to that record once.
 void NoteRecordFolderOfThisRun(const QString& folder);
 // The folders such a record names; damaged lines are skipped.
 QStringList ParseRecordFolders(const QByteArray& text);
+// The folder one such line names: a whole absolute path, as written (no
+// control characters); nothing for any other text.
+std::optional<QString> RecordedFolder(const QByteArray& line);
 // Removes this run's folder with all it holds (the run's end).
 void RemoveRunFolder();
 
@@ -108,7 +113,10 @@ struct EndedRunsCleanUp {
 // At start: the viewers recorded in the run folders of runs that died are
 // closed (each only while it is still the process recorded and this user's)
 // and the records of working copies they name are swept, then those
-// folders and the area folders of such runs are removed.
-EndedRunsCleanUp CleanUpAfterEndedRuns(const QString& tempFolder);
+// folders and the area folders of such runs are removed. With `onlyRun`,
+// only what that run left (a start that took over its data folder, whose
+// hold named this temporary folder).
+EndedRunsCleanUp CleanUpAfterEndedRuns(const QString& tempFolder,
+                                       const std::optional<CopyOwner>& onlyRun = std::nullopt);
 
 } // namespace census

@@ -11,6 +11,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
 namespace census {
 
 // The data folder of this run: the files below it are recorded in its
@@ -64,11 +67,15 @@ quint64 ProcessStartTime(qint64 pid);
 // runs this program (after a restart of the system, an id and start time
 // may name another program).
 bool RunIsAlive(const CopyOwner& owner);
-// Removes the copies that runs no longer running left in `folder` and in
-// the folders below it that its record names (as their own end would have);
-// returns the files removed. Files not on the record and names that would
-// leave the folder are never touched.
-QStringList SweepDeadWorkingCopies(const QString& folder);
+// Whether a run counts as alive for a sweep of what `onlyRun` left (every
+// other run does), or of what any ended run left (no `onlyRun`).
+std::function<bool(const CopyOwner&)> AliveUnlessEndedRun(const std::optional<CopyOwner>& onlyRun);
+// Removes the copies that runs no longer running (only `onlyRun`, when
+// given) left in `folder` and in the folders below it that its record names
+// (as their own end would have); returns the files removed. Files not on the
+// record and names that would leave the folder are never touched.
+QStringList SweepDeadWorkingCopies(const QString& folder,
+                                   const std::optional<CopyOwner>& onlyRun = std::nullopt);
 // Whether the file is a working copy of another running instance.
 bool HeldByAnotherRunningCopy(const QString& path);
 // A file the program could not make where it makes it (a level's KML at
@@ -80,11 +87,5 @@ QString WhyFileNotMade(const QString& path);
 // The message when the layer's KML file is already there and is not this
 // run's copy.
 QString ExistingKmlMessage(const QString& kml, bool heldByAnotherRun);
-
-// The folder whose record holds `path`: the data folder of this run when
-// the file lies below it, else the file's own folder.
-QString RecordFolderOf(const QString& path);
-// The same for a path that is already this machine's own.
-QString RecordFolderOfResolved(const QString& exactPath);
 
 } // namespace census
