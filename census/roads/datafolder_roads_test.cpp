@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -536,6 +537,39 @@ TEST_F(DataFolderRoads, AStartWithAnotherTemporaryFolderRemovesTheDraftOfASaveCu
     EXPECT_EQ(f.readAll(), QByteArray("do usuário\n"));
 }
 
+// A hold naming a process of another program, started as the program is
+// (under the same memory checker, say, which runs both inside its own
+// program file): the start takes the folder over, and leaves that process.
+TEST_F(DataFolderRoads, AHoldNamingAnotherProgramStartedAsTheProgramIsTakenOver)
+{
+    const QString log = session->tempFolder() + QStringLiteral("/outro.log");
+    Child other;
+    ASSERT_TRUE(
+        other.start(session->programWrapper() << QStringLiteral(FAKE_VIEWER) << QStringLiteral("outro"),
+                    {QStringLiteral("FAKE_VIEWER_LOG=") + log}, {},
+                    session->tempFolder() + QStringLiteral("/outro.out")));
+    // It runs once it wrote what it was given.
+    QElapsedTimer clock;
+    clock.start();
+    while (QFileInfo(log).size() == 0) {
+        ASSERT_TRUE(other.running()) << "the other program ended";
+        ASSERT_LT(clock.elapsed(), scaled(60s).count()) << "the other program did not start";
+        QThread::msleep(20);
+    }
+    const QByteArray holder = QByteArray::number(other.pid()) + '\t' + startTimeOf(other.pid()) + '\n';
+    session->setDataFolderFinisher([&](const QString& folder) {
+        QFile hold(folder + QLatin1Char('/') + kHold);
+        return hold.open(QIODevice::WriteOnly) && hold.write(holder) == holder.size();
+    });
+    ASSERT_TRUE(session->start(programEnv)) << text(session->error());
+    ASSERT_NO_FATAL_FAILURE(waitWindow(QStringLiteral("Form22"), 60s));
+    EXPECT_FALSE(now().windowOfClass(QStringLiteral("QMessageBox"))) << text(now().summary());
+    QFile hold(dataTop() + QLatin1Char('/') + kHold);
+    ASSERT_TRUE(hold.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(hold.readAll().startsWith(QByteArray::number(session->programPid()) + '\t'));
+    EXPECT_TRUE(other.running()) << "the start ended the other program";
+}
+
 // A folder where the hold goes (the hidden hold's name): the start says
 // that it is a folder and what to do, and ends leaving the folder, and the
 // data folder, as they were.
@@ -597,8 +631,20 @@ TEST_F(DataFolderRoads, ADiskFullAtTheStartEndsItWithItsWhyAndTheNextStartHoldsT
     EXPECT_TRUE(hold.readAll().startsWith(QByteArray::number(session->programPid()) + '\t'));
 }
 
+// The topmost of `windows` in the window manager's stacking `order`: its
+// place there (-1: none of them is there) and the window.
+std::pair<int, qulonglong> topmostOf(const std::vector<qulonglong>& order,
+                                     const std::vector<qulonglong>& windows)
+{
+    for (int i = int(order.size()) - 1; i >= 0; --i)
+        if (std::find(windows.begin(), windows.end(), order[size_t(i)]) != windows.end())
+            return {i, order[size_t(i)]};
+    return {-1, 0};
+}
+
 // A second run started while the first shows its splash: the second's box
-// comes above the splash, where the user sees and answers it.
+// comes above the splash, where the user sees and answers it, and stays
+// above it when the splash comes forward.
 TEST_F(DataFolderRoads, ASecondRunsBoxComesAboveTheFirstRunsSplash)
 {
     ASSERT_NO_FATAL_FAILURE(startProgram());
@@ -620,6 +666,29 @@ TEST_F(DataFolderRoads, ASecondRunsBoxComesAboveTheFirstRunsSplash)
         QThread::msleep(100);
     }
     EXPECT_LT(black * 2, overlap.width() * overlap.height()) << "the splash hides the second run's box";
+
+    // The splash brought forward with the keys (as the first run's own
+    // activity or a click of the user's on it brings it): in the window
+    // manager's stacking the box stays above it.
+    const std::vector<qulonglong> firstRuns = session->windowsOf(session->programPid());
+    const std::vector<qulonglong> secondRuns = session->windowsOf(session->secondProgramPid());
+    const auto [splashAt, splashWindow] = topmostOf(session->stackingOrder(), firstRuns);
+    ASSERT_GE(splashAt, 0) << "the window manager keeps no window of the first run";
+    ASSERT_TRUE(session->activate(splashWindow));
+    QElapsedTimer clock;
+    clock.start();
+    while (session->activeWindow() != splashWindow) {
+        ASSERT_LT(clock.elapsed(), scaled(20s).count()) << "the splash did not come forward";
+        QThread::msleep(50);
+    }
+    const std::vector<qulonglong> order = session->stackingOrder();
+    const int boxAt = topmostOf(order, secondRuns).first;
+    ASSERT_GE(boxAt, 0) << "the window manager keeps no window of the second run";
+    EXPECT_GT(boxAt, topmostOf(order, firstRuns).first) << "the splash came above the second run's box";
+    const QImage after = shot(QStringLiteral("splash-brought-forward"));
+    black = countPixels(after, overlap, [](QRgb p) { return (p & 0xFFFFFF) == 0; });
+    EXPECT_LT(black * 2, overlap.width() * overlap.height()) << "the splash hides the second run's box";
+
     // The box's button takes the click, and the second run ends.
     ASSERT_NO_FATAL_FAILURE(answerSecondRunsBox(*seen));
     EXPECT_TRUE(session->programRunning()) << "the first run ended";

@@ -31,9 +31,8 @@ const QString kNoHit = QStringLiteral("palavra ou expressão não encontrada");
 constexpr auto kGroupGone = 10s;
 
 // The field of /proc/<pid>/stat after the command name that holds the
-// process group, and the one with its start time.
+// process group.
 constexpr int kGroupField = 2;
-constexpr int kStartTimeField = 19;
 
 // The fields of /proc/<pid>/stat after the command name (which may hold
 // blanks); empty when there is no such process.
@@ -237,13 +236,6 @@ TEST_P(EndedFromOutside, TheViewerItStartedAndItsAreaFolderGoAsAtTheExit)
 
 INSTANTIATE_TEST_SUITE_P(Endings, EndedFromOutside, ::testing::ValuesIn(kEndings),
                          [](const ::testing::TestParamInfo<Ending>& i) { return std::string(i.param.name); });
-
-// The start time of process `pid` as its stat gives it (0 when there is none).
-QByteArray startTimeOf(pid_t pid)
-{
-    const QList<QByteArray> f = statFields(QString::number(pid));
-    return f.size() > kStartTimeField ? f[kStartTimeField] : QByteArray("0");
-}
 
 TEST_F(EndingRoads, AtStartTheAreaFoldersOfARunThatDiedGoAndNoOthers)
 {

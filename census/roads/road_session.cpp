@@ -485,6 +485,13 @@ std::optional<ScreenState> RoadSession::secondProgramState(std::chrono::millisec
     return stateOf(secondProbe_, timeout, [this] { return !second_.ended(); });
 }
 
+QStringList RoadSession::programWrapper() const
+{
+    // ROADS_WRAPPER runs the program under another one (its words split at spaces), e.g. valgrind.
+    return wrapper_ +
+           QString::fromLocal8Bit(qgetenv("ROADS_WRAPPER")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
 bool RoadSession::launch(Child& child, const QString& probe, const QString& log, const QStringList& extraEnv)
 {
     const QString runtime = temp_ + QStringLiteral("/run");
@@ -497,10 +504,7 @@ bool RoadSession::launch(Child& child, const QString& probe, const QString& log,
         << QStringLiteral("XDG_RUNTIME_DIR=") + runtime << QStringLiteral("QT_ACCESSIBILITY=0")
         << QStringLiteral("LC_ALL=C.UTF-8")
         << QStringLiteral("VIRDANTEX_LOG=") + temp_ + QStringLiteral("/virdantex.log") << extraEnv;
-    // ROADS_WRAPPER runs the program under another one (its words split at spaces), e.g. valgrind.
-    QStringList argv =
-        wrapper_ +
-        QString::fromLocal8Bit(qgetenv("ROADS_WRAPPER")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList argv = programWrapper();
     argv << QStringLiteral(VIRDANTEX_PROGRAM);
     if (!child.start(argv, env, data_, log)) {
         error_ = QStringLiteral("the program did not start");
@@ -744,6 +748,56 @@ std::optional<QPoint> RoadSession::closeButtonOf(QRect client)
                  .arg(client.width())
                  .arg(client.height());
     return std::nullopt;
+}
+
+namespace {
+// The windows of a root window property that lists windows ("... # 0x1, 0x2").
+std::vector<qulonglong> rootWindowList(const QStringList& env, const QString& property)
+{
+    QString out;
+    std::vector<qulonglong> windows;
+    if (runTool({QStringLiteral("xprop"), QStringLiteral("-root"), property}, env, &out) != 0) return windows;
+    const qsizetype hash = out.indexOf(QLatin1Char('#'));
+    if (hash < 0) return windows;
+    for (const QString& word : out.mid(hash + 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qulonglong id = word.trimmed().toULongLong(&ok, 16);
+        if (ok && id != 0) windows.push_back(id);
+    }
+    return windows;
+}
+} // namespace
+
+std::vector<qulonglong> RoadSession::stackingOrder()
+{
+    return rootWindowList(xenv(), QStringLiteral("_NET_CLIENT_LIST_STACKING"));
+}
+
+std::vector<qulonglong> RoadSession::windowsOf(pid_t pid)
+{
+    QString ids;
+    std::vector<qulonglong> windows;
+    if (runTool(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                         num(pid)}),
+                xenv(), &ids) != 0)
+        return windows;
+    for (const QString& id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qulonglong window = id.trimmed().toULongLong(&ok);
+        if (ok) windows.push_back(window);
+    }
+    return windows;
+}
+
+std::optional<qulonglong> RoadSession::activeWindow()
+{
+    const std::vector<qulonglong> active = rootWindowList(xenv(), QStringLiteral("_NET_ACTIVE_WINDOW"));
+    return active.empty() ? std::nullopt : std::optional<qulonglong>(active.front());
+}
+
+bool RoadSession::activate(qulonglong window)
+{
+    return runTool(xdotool({QStringLiteral("windowactivate"), QString::number(window)}), xenv()) == 0;
 }
 
 QImage RoadSession::screenshot(const QString& label)

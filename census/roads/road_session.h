@@ -111,6 +111,9 @@ public:
     // Words the program is started under (before ROADS_WRAPPER's), the
     // program and its arguments following them.
     void setProgramWrapper(const QStringList& words) { wrapper_ = words; }
+    // The words the program is started under: those set here, then
+    // ROADS_WRAPPER's (split at spaces), e.g. a memory checker's.
+    QStringList programWrapper() const;
     // Starts the program again on the same display and data, once it has
     // ended: what the ended run left running stays (until the session ends).
     bool startAgain(const QStringList& extraEnv = {});
@@ -171,6 +174,18 @@ public:
     // Where the window manager draws the close button of the window whose
     // client area is `client` (from its frame's extents).
     std::optional<QPoint> closeButtonOf(QRect client);
+
+    // The windows the window manager keeps, from the lowest to the topmost
+    // (the root window's _NET_CLIENT_LIST_STACKING).
+    std::vector<qulonglong> stackingOrder();
+    // The shown windows of process `pid` (by their _NET_WM_PID).
+    std::vector<qulonglong> windowsOf(pid_t pid);
+    // The window the window manager gives the keys to (the root window's
+    // _NET_ACTIVE_WINDOW); nothing when none.
+    std::optional<qulonglong> activeWindow();
+    // Asks the window manager to bring `window` forward with the keys, as a
+    // pager or a click on it does.
+    bool activate(qulonglong window);
 
     // A screenshot of the whole screen, kept as <shots>/<label>.png.
     QImage screenshot(const QString& label);

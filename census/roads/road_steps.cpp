@@ -79,6 +79,20 @@ QSet<QString> filesBelow(const QString& folder)
 
 std::string text(const QString& s) { return s.toStdString(); }
 
+QByteArray startTimeOf(pid_t pid)
+{
+    // The fields after the command name (which may hold blanks); the start
+    // time is the 20th of them.
+    constexpr int kStartField = 19;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return "0";
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    const QList<QByteArray> fields =
+        close < 0 ? QList<QByteArray>() : line.mid(close + 1).simplified().split(' ');
+    return fields.size() > kStartField ? fields[kStartField] : QByteArray("0");
+}
+
 std::vector<QStringList> readTable(const QString& dbf, const QStringList& fields, const QString& where)
 {
     QStringList argv{QStringLiteral("ogr2ogr"), QStringLiteral("-f"), QStringLiteral("CSV"),

@@ -105,6 +105,10 @@ public:
 // The message of a failed wait, for gtest.
 std::string text(const QString& s);
 
+// The start time of process `pid` as /proc/<pid>/stat gives it, as the
+// program records a run ("0" when there is no such process).
+QByteArray startTimeOf(pid_t pid);
+
 // The colours that fill at least `minShare` of a region of a picture, without
 // the greys (the ground, black outlines, white): the classes painted there.
 QList<QRgb> classColours(const QImage& image, QRect region, double minShare = 0.004);

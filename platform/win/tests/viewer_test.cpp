@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -299,6 +301,76 @@ TEST_F(ViewerTest, OnlyAProcessOfThisProgramRunsThisProgram)
     EXPECT_FALSE(win::runsThisProgram(foreign));
     EXPECT_FALSE(win::runsThisProgram(0));
 }
+
+// Which process runs the same program, by what the system tells of both:
+// under a loader (a memory checker) both run the loader's file, and the
+// program each loads is the one its command line gives the loader.
+struct SameProgramCase {
+    const char* label;
+    win::ProcessProgram other;
+    bool selfUnderLoader;
+    bool same;
+};
+
+void PrintTo(const SameProgramCase& c, std::ostream* os) { *os << c.label; }
+
+class SameProgram : public ::testing::TestWithParam<SameProgramCase> {};
+
+// The program's file, another file, and a loader's.
+constexpr std::uint64_t kProgramInode = 11, kOtherInode = 22, kLoaderInode = 33;
+const std::string kProgram = "/opt/virdantex/bin/virdantex";
+const std::string kLoader = "/usr/libexec/valgrind/memcheck-amd64-linux";
+const std::vector<std::string> kLoaderWords = {"/usr/bin/valgrind.bin", "--tool=memcheck",
+                                               "--log-file=/tmp/virdantex.%p"};
+
+std::vector<std::string> loading(const std::string& program)
+{
+    std::vector<std::string> words = kLoaderWords;
+    words.push_back(program);
+    words.push_back("600");
+    return words;
+}
+
+TEST_P(SameProgram, IsTheSameFileAFileOfTheSameNameOrTheSameProgramUnderTheSameLoader)
+{
+    const SameProgramCase& c = GetParam();
+    win::ProcessProgram self;
+    self.device = 1;
+    self.inode = c.selfUnderLoader ? kLoaderInode : kProgramInode;
+    self.file = kProgram;
+    self.underLoader = c.selfUnderLoader;
+    EXPECT_EQ(win::runSameProgram(self, c.other), c.same);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Processes, SameProgram,
+    ::testing::Values(
+        SameProgramCase{"TheSameFile", {1, kProgramInode, kProgram, false, {kProgram}}, false, true},
+        SameProgramCase{"ACopyOfTheSameName", {1, kOtherInode, "/home/u/virdantex", false, {}}, false, true},
+        SameProgramCase{
+            "AnotherProgram", {1, kOtherInode, "/usr/bin/sleep", false, {"sleep", "600"}}, false, false},
+        SameProgramCase{"NoProgram", {0, 0, "", false, {}}, false, false},
+        SameProgramCase{"BothUnderTheLoaderThisProgram",
+                        {1, kLoaderInode, kLoader, false, loading(kProgram)},
+                        true,
+                        true},
+        SameProgramCase{"BothUnderTheLoaderACopyOfTheSameName",
+                        {1, kLoaderInode, kLoader, false, loading("./virdantex")},
+                        true,
+                        true},
+        SameProgramCase{"BothUnderTheLoaderAnotherProgram",
+                        {1, kLoaderInode, kLoader, false, loading("/usr/bin/sleep")},
+                        true,
+                        false},
+        SameProgramCase{
+            "BothUnderTheLoaderNoProgramGiven", {1, kLoaderInode, kLoader, false, kLoaderWords}, true, false},
+        SameProgramCase{
+            "ThisUnderTheLoaderTheOtherPlain", {1, kProgramInode, kProgram, false, {kProgram}}, true, true},
+        SameProgramCase{"ThisUnderTheLoaderAnotherProgramPlain",
+                        {1, kOtherInode, "/usr/bin/sleep", false, {"sleep"}},
+                        true,
+                        false}),
+    [](const ::testing::TestParamInfo<SameProgramCase>& i) { return std::string(i.param.label); });
 
 TEST_F(ViewerTest, ARecordedProcessThatIgnoresTheRequestIsKilled)
 {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace win {
 
@@ -25,7 +27,23 @@ bool isRecordedProcess(std::int64_t pid, std::uint64_t started);
 // this process runs, or a file of the same name (another copy or a newer
 // build of the program). False when it is known to run another program (or
 // none); true when the system does not say (a process of another user).
+// Under a loader that runs the program inside itself (a memory checker),
+// whose file the system names as the file both processes run, the program
+// each one loads is told by its command line.
 bool runsThisProgram(std::int64_t pid);
+
+// What the system tells of the program a process runs.
+struct ProcessProgram {
+    std::uint64_t device = 0, inode = 0; // the file it runs (a loader's, under one)
+    std::string file;                    // its program's path (for this process, its own also under a loader)
+    bool underLoader = false;            // (this process) the file it runs is not its program
+    std::vector<std::string> arguments;  // its command line, the first word the name it was started by
+};
+
+// Whether `other` runs the program `self` runs: the same file, a file of
+// the same name, or (both under the same loader) the program the loader was
+// given (its first word after the loader's own options, "-..."), by name.
+bool runSameProgram(const ProcessProgram& self, const ProcessProgram& other);
 
 // Ends the process `pid` when it is still the one that started at `started`
 // and belongs to this user (it need not be a child of ours): asked to end,
