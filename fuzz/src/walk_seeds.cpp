@@ -308,27 +308,38 @@ std::string dictionaryEntry(const std::string& bytes)
 
 } // namespace
 
+const std::vector<WalkSeedRecipe>& walkSeedRecipes()
+{
+    static const std::vector<WalkSeedRecipe> recipes = {
+        {"collada", "free_form_one_element.dae", oneElementOfManyAttributes},
+        {"collada", "free_form_elements_of_1000.dae", elementsOfAThousandAttributes},
+        {"collada", "plain_nodes.dae", plainNodes},
+        {"collada", "materials_that_differ.dae", materialsThatDiffer},
+        {"collada", "entity_expansion.dae", [](size_t) { return entityExpansion(); }},
+        {"collada", "external_entity.dae", [](size_t) { return externalEntity(); }},
+        {"collada", "references_leaving_the_place.dae", [](size_t) { return referencesLeavingThePlace(); }},
+        {"collada", "large_textures.dae", [](size_t) { return largeTextures(); }},
+        {"collada", "library_node_chain.dae", [](size_t) { return libraryNodeChain(); }},
+        {"collada", "documents_naming_themselves.dae", [](size_t) { return documentsNamingThemselves(); }},
+        {"collada", "lying_primitives.dae", [](size_t) { return lyingPrimitives(); }},
+        {"zub", "lattice_of_itself.zub", [](size_t) { return latticeOfItself(); }},
+        {"zub", "image_named_many_times.zub",
+         [](size_t) { return imageTable(std::vector<std::string>(12, "1024x1024.png")); }},
+        {"zub", "images_apart.zub",
+         [](size_t) {
+             return imageTable({"a_1024x1024.png", "b_1024x1024.png", "c_1024x1024.png", "d_1024x1024.png",
+                                "e_1024x1024.png", "f_1024x1024.png", "g_1024x1024.png", "h_1024x1024.png",
+                                "i_1024x1024.png"});
+         }},
+    };
+    return recipes;
+}
+
 std::vector<WalkSeed> walkSeeds(size_t mostBytes)
 {
-    std::vector<WalkSeed> seeds = {
-        {"collada", "free_form_one_element.dae", oneElementOfManyAttributes(mostBytes)},
-        {"collada", "free_form_elements_of_1000.dae", elementsOfAThousandAttributes(mostBytes)},
-        {"collada", "plain_nodes.dae", plainNodes(mostBytes)},
-        {"collada", "materials_that_differ.dae", materialsThatDiffer(mostBytes)},
-        {"collada", "entity_expansion.dae", entityExpansion()},
-        {"collada", "external_entity.dae", externalEntity()},
-        {"collada", "references_leaving_the_place.dae", referencesLeavingThePlace()},
-        {"collada", "large_textures.dae", largeTextures()},
-        {"collada", "library_node_chain.dae", libraryNodeChain()},
-        {"collada", "documents_naming_themselves.dae", documentsNamingThemselves()},
-        {"collada", "lying_primitives.dae", lyingPrimitives()},
-        {"zub", "lattice_of_itself.zub", latticeOfItself()},
-        {"zub", "image_named_many_times.zub", imageTable(std::vector<std::string>(12, "1024x1024.png"))},
-        {"zub", "images_apart.zub",
-         imageTable({"a_1024x1024.png", "b_1024x1024.png", "c_1024x1024.png", "d_1024x1024.png",
-                     "e_1024x1024.png", "f_1024x1024.png", "g_1024x1024.png", "h_1024x1024.png",
-                     "i_1024x1024.png"})},
-    };
+    std::vector<WalkSeed> seeds;
+    for (const WalkSeedRecipe& recipe : walkSeedRecipes())
+        seeds.push_back({recipe.reader, recipe.name, recipe.make(mostBytes)});
     return seeds;
 }
 

@@ -20,6 +20,17 @@ struct WalkSeed {
     std::string bytes;
 };
 
+// How one seed is made: its target, its file name, and the maker of its
+// bytes at most `mostBytes` long.
+struct WalkSeedRecipe {
+    const char* reader;
+    const char* name;
+    std::string (*make)(std::size_t mostBytes);
+};
+
+// Every seed's recipe, in the order walkSeeds makes them.
+const std::vector<WalkSeedRecipe>& walkSeedRecipes();
+
 // The seeds, each at most `mostBytes` long (those that grow with the size
 // take as much of it as they can). The ZUB seeds need the scene graph's
 // classes registered.

@@ -122,12 +122,16 @@ struct ReplayCase {
     std::string reader;
     fs::path file;
     std::string origin; // "corpus", "repro", "walk" or the library keeping the hostile file
-    std::string made;   // the bytes of a model made by the test (origin "walk")
+    std::string (*make)(size_t mostBytes) = nullptr; // the maker of a model made by the test (origin "walk")
 
-    // The bytes the reader takes: a .shp file brings its .shx and .dbf.
+    // The bytes the reader takes: a .shp file brings its .shx and .dbf; a
+    // walk's model is made here, when its case runs.
     std::string bytes() const
     {
-        if (origin == "walk") return made;
+        if (origin == "walk") {
+            (void)vfuzz::readZub({}); // registers the classes the ZUB models are made of
+            return make(kWalkSeedBytes);
+        }
         if (file.extension() != ".shp") return readBytes(file);
         fs::path shx = file, dbf = file;
         return vfuzz::shapefileSetBlob(readBytes(file), readBytes(shx.replace_extension(".shx")),
@@ -172,10 +176,8 @@ std::vector<ReplayCase> allCases()
             if (it != kReproReaderByExtension.end() && readers().count(it->second))
                 cases.push_back({it->second, f, keeperOf(folder)});
         }
-    (void)vfuzz::readZub({}); // registers the classes the ZUB models are made of
-    for (vfuzz::WalkSeed& seed : vfuzz::walkSeeds(kWalkSeedBytes))
-        if (readers().count(seed.reader))
-            cases.push_back({seed.reader, seed.name, "walk", std::move(seed.bytes)});
+    for (const vfuzz::WalkSeedRecipe& seed : vfuzz::walkSeedRecipes())
+        if (readers().count(seed.reader)) cases.push_back({seed.reader, seed.name, "walk", seed.make});
     return cases;
 }
 

@@ -30,10 +30,10 @@ using Qel::Core::zuFloatList;
 using Qel::Core::zuIntList;
 using Qel::Core::zuObjectList;
 
-// Key orders that used to sink a first-element pivot.
+// Key orders that used to sink a first-element pivot, made when the case runs.
 struct SortCase {
     const char* name;
-    std::vector<int> keys;
+    std::vector<int> (*keys)();
 };
 std::ostream& operator<<(std::ostream& os, const SortCase& c) { return os << c.name; }
 
@@ -56,7 +56,7 @@ class SortKeys : public ::testing::TestWithParam<SortCase> {};
 // Keys end up ascending and every value still sits beside its key.
 TEST_P(SortKeys, IntAndFloatKeysCarryTheirValues)
 {
-    std::vector<int> keys = GetParam().keys;
+    std::vector<int> keys = GetParam().keys();
     const int n = int(keys.size());
     std::vector<int> values(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) values[size_t(i)] = keys[size_t(i)] * 3 + 1;
@@ -73,18 +73,22 @@ TEST_P(SortKeys, IntAndFloatKeysCarryTheirValues)
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, SortKeys,
-                         ::testing::Values(SortCase{"single", {5}}, SortCase{"pair", {2, 1}},
-                                           SortCase{"sorted", sequence(5000, 0, 1)},
-                                           SortCase{"reversed", sequence(200000, 200000, -1)},
-                                           SortCase{"shuffled", shuffled(5000)},
-                                           SortCase{"allEqual", std::vector<int>(5000, 4)},
+                         ::testing::Values(SortCase{"single", [] { return std::vector<int>{5}; }},
+                                           SortCase{"pair",
+                                                    [] {
+                                                        return std::vector<int>{2, 1};
+                                                    }},
+                                           SortCase{"sorted", [] { return sequence(5000, 0, 1); }},
+                                           SortCase{"reversed", [] { return sequence(200000, 200000, -1); }},
+                                           SortCase{"shuffled", [] { return shuffled(5000); }},
+                                           SortCase{"allEqual", [] { return std::vector<int>(5000, 4); }},
                                            SortCase{"fewDistinct",
                                                     [] {
                                                         std::vector<int> v(20000);
                                                         for (size_t i = 0; i < v.size(); ++i)
                                                             v[i] = int(i % 3);
                                                         return v;
-                                                    }()}),
+                                                    }}),
                          [](const ::testing::TestParamInfo<SortCase>& info) {
                              return std::string(info.param.name);
                          });

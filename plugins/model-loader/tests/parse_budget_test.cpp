@@ -85,7 +85,7 @@ TEST(FreeFormContent, AnElementKeepsItsFirstAttributesAndTheCutIsNamedOnce)
 
 struct StorageCase {
     const char* name;
-    std::string text;
+    std::string (*text)();  // the document, made when the case runs
     uint64_t mostBytes;     // refused within this budget
     bool keptByTheDocument; // false: held only while it is parsed
 };
@@ -99,8 +99,9 @@ class ParseStorage : public testing::TestWithParam<StorageCase> {};
 TEST_P(ParseStorage, CountsWhereItIsTakenAndStopsTheParse)
 {
     const StorageCase& c = GetParam();
+    const std::string text = c.text();
     BudgetedParse within(UINT64_MAX);
-    ASSERT_TRUE(within.parse(c.text));
+    ASSERT_TRUE(within.parse(text));
     const zuLoadBudget& counted = within.load.budget();
     EXPECT_LT(counted.count(zuLoadBudget::kDocumentElements) *
                   zuLoadBudget::kBytesPer[zuLoadBudget::kDocumentElements],
@@ -110,7 +111,7 @@ TEST_P(ParseStorage, CountsWhereItIsTakenAndStopsTheParse)
     }
 
     BudgetedParse refused(c.mostBytes);
-    EXPECT_EQ(refused.parse(c.text), nullptr);
+    EXPECT_EQ(refused.parse(text), nullptr);
     EXPECT_TRUE(refused.load.budget().refused());
     EXPECT_EQ(refused.notices.count("XML parse error"), 0) << "the load says why, not the parse";
     for (int part = 0; part < zuLoadBudget::kPartCount; ++part)
@@ -119,15 +120,22 @@ TEST_P(ParseStorage, CountsWhereItIsTakenAndStopsTheParse)
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, ParseStorage,
-    testing::Values(
-        StorageCase{"free_form_attributes", freeForm(2000, 64), 8 * kParseMiB, true},
-        StorageCase{"a_long_attribute_value",
-                    colladaText(sceneWith("<node id=\"n\" name=\"" + std::string(4 << 20, 'x') + "\"/>")),
-                    2 * kParseMiB, true},
-        StorageCase{"a_long_text", freeForm(1, 1, std::string(4 << 20, 't')), 2 * kParseMiB, true},
-        StorageCase{"the_documents_text",
-                    colladaText(sceneWith("<node id=\"n\"/>")) + "<!--" + std::string(4 << 20, ' ') + "-->",
-                    2 * kParseMiB, false}),
+    testing::Values(StorageCase{"free_form_attributes", [] { return freeForm(2000, 64); }, 8 * kParseMiB,
+                                true},
+                    StorageCase{"a_long_attribute_value",
+                                [] {
+                                    return colladaText(sceneWith("<node id=\"n\" name=\"" +
+                                                                 std::string(4 << 20, 'x') + "\"/>"));
+                                },
+                                2 * kParseMiB, true},
+                    StorageCase{"a_long_text", [] { return freeForm(1, 1, std::string(4 << 20, 't')); },
+                                2 * kParseMiB, true},
+                    StorageCase{"the_documents_text",
+                                [] {
+                                    return colladaText(sceneWith("<node id=\"n\"/>")) + "<!--" +
+                                           std::string(4 << 20, ' ') + "-->";
+                                },
+                                2 * kParseMiB, false}),
     [](const testing::TestParamInfo<StorageCase>& info) { return std::string(info.param.name); });
 
 TEST(ParseCancel, ACanceledLoadStopsTheParseAtOnceAndGivesBackWhatItTook)
