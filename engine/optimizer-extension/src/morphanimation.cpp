@@ -2,6 +2,7 @@
 #include <zuoptext/zuConvertMorphInstance.h>
 #include <zuoptext/zuReflectAnimations.h>
 
+#include <zucore/zuLoadBudget.h>
 #include <zucore/zuGeometryAttrs.h>
 #include <zusg/zuAnimation.h>
 #include <zusg/zuAnimationDatabase.h>
@@ -74,7 +75,8 @@ zuSmartPointer<zuVec3fList> zuConvertMorphInstance::denseTarget(const zuVec3fLis
                                                                 int& skipped)
 {
     zuSmartPointer<zuVec3fList> dense = zuAdopt(zuVec3fList::_instantiate());
-    dense->setCount(n);
+    // Empty when the load's budget refused it (the conversion then stops).
+    if (!dense->setCount(n)) return dense;
     const int entries = indices ? indices->getCount() : 0;
     const int vectors = displacements ? displacements->getCount() : 0;
     for (int k = 0; k < entries; ++k) {
@@ -116,8 +118,9 @@ void zuConvertMorphInstance::replaceNode(zuSmartPointer<zuNode> node, zuSmartPoi
     positions->setCount(n);
     normalData->setCount(n);
     normalData->setNormalData(true);
-    positions->getBaseList()->setCount(n);
-    if (normals) normalData->getBaseList()->setCount(n);
+    // A growth the load's budget refused leaves the node as it is.
+    if (!positions->getBaseList()->setCount(n) || (normals && !normalData->getBaseList()->setCount(n)))
+        return;
     for (int i = 0; i < n; ++i) {
         positions->getBaseList()->set(i, va->getPosition(i));
         if (normals) normalData->getBaseList()->set(i, va->getNormal(i));
@@ -144,7 +147,7 @@ void zuConvertMorphInstance::replaceNode(zuSmartPointer<zuNode> node, zuSmartPoi
     made->setMorphSequence(instance->getMorphSequence());
     made->setMorphGeometry(morphed);
     made->addGeometryAttr(morphed);
-    made->getCoefficient()->setCount(targets);
+    if (Qel::Core::zuLoadBudget::currentRefused() || !made->getCoefficient()->setCount(targets)) return;
     replacement = made;
 }
 

@@ -34,7 +34,7 @@ zuSmartPointer<zuVertexArray> blendArray(int weights, const std::vector<std::vec
                                          const std::vector<zuVec3f>& positions = {})
 {
     zuSmartPointer<zuVertexArray> a = make<zuVertexArray>();
-    a->configure(blendFormat(weights, weights), int(w.size()));
+    EXPECT_TRUE(a->configure(blendFormat(weights, weights), int(w.size())));
     for (size_t v = 0; v < w.size(); ++v) {
         for (int k = 0; k < weights; ++k) {
             a->setWeight(int(v), k, w[v][size_t(k)]);

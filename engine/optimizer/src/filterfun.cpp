@@ -1,5 +1,6 @@
 #include <zuopt/zuFilterFun.h>
 
+#include <zucore/zuLoadBudget.h>
 #include <zucore/zuMemoryPool.h>
 
 #include <algorithm>
@@ -16,12 +17,12 @@ using Qel::Core::zuSmartPointer;
 
 // ---- contributor lists ----
 
-void zuZFilterWeightList::prepare(double halfWidth)
+bool zuZFilterWeightList::prepare(double halfWidth)
 {
     const int size = std::max(1, int(std::ceil(2.0 * halfWidth + 1.0)));
     if (getCount() != size) {
         const int old = getCount();
-        setCount(size);
+        if (!setCount(size)) return false;
         for (int i = old; i < size; ++i)
             set(i, zuAdopt(zuZFilterWeight::_instantiateFromPool(getMemoryPool())).get());
     }
@@ -30,14 +31,17 @@ void zuZFilterWeightList::prepare(double halfWidth)
         get(i)->_weight = 0.0;
     }
     _n = 0;
+    return true;
 }
 
-void zuZFilterWeightList::add(int pixel, double weight)
+bool zuZFilterWeightList::add(int pixel, double weight)
 {
-    if (_n >= getCount()) append(zuAdopt(zuZFilterWeight::_instantiateFromPool(getMemoryPool())).get());
+    if (_n >= getCount() && append(zuAdopt(zuZFilterWeight::_instantiateFromPool(getMemoryPool())).get()) < 0)
+        return false;
     zuZFilterWeight* w = get(_n++);
     w->_pixel = pixel;
     w->_weight = weight;
+    return true;
 }
 
 void zuZFilterWeightList::normalize()
@@ -50,16 +54,18 @@ void zuZFilterWeightList::normalize()
     for (int i = 0; i < _n; ++i) get(i)->_weight *= factor;
 }
 
-void zuZFilterWeightListList::prepare(int n, double halfWidth)
+bool zuZFilterWeightListList::prepare(int n, double halfWidth)
 {
     if (n < 0) n = 0;
     if (getCount() != n) {
         const int old = std::min(getCount(), n);
-        setCount(n);
+        if (!setCount(n)) return false;
         for (int i = old; i < n; ++i)
             set(i, zuAdopt(zuZFilterWeightList::_instantiateFromPool(getMemoryPool())).get());
     }
-    for (int i = 0; i < n; ++i) get(i)->prepare(halfWidth);
+    for (int i = 0; i < n; ++i)
+        if (!get(i)->prepare(halfWidth)) return false;
+    return true;
 }
 
 // ---- contributions ----
@@ -75,19 +81,20 @@ void zuFilterFun::computeContributors(zuZFilterWeightList* list, double c, doubl
         const double d = c - double(j);
         const double weight = shrinks ? evaluate(d * scale) * scale : evaluate(d);
         const int index = j < 0 ? -j : (j >= m ? 2 * m - j - 1 : j);
-        list->add(index, weight);
+        if (!list->add(index, weight)) return;
     }
     list->normalize();
 }
 
-void zuFilterFun::computeAxis(zuZFilterWeightListList* lists, int n, int m)
+bool zuFilterFun::computeAxis(zuZFilterWeightListList* lists, int n, int m)
 {
-    if (n <= 0 || m <= 0) return;
+    if (n <= 0 || m <= 0) return true;
     const double scale = double(n) / double(m);
     const double w = n < m ? getSupport() / scale : getSupport();
-    lists->prepare(n, w);
+    if (!lists->prepare(n, w)) return false;
     double c = 0.0;
     for (int i = 0; i < n; ++i, c += 1.0 / scale) computeContributors(lists->get(i), c, w, n, m);
+    return !Qel::Core::zuLoadBudget::currentRefused();
 }
 
 // ---- filter functions ----

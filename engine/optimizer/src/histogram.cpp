@@ -106,7 +106,7 @@ void zuImageHistogramBase::postRead()
         std::fill_n(m->_data, m->_count, 0u);
     }
     setup(0);
-    setCount(0);
+    truncate(0);
 }
 
 void zuImageHistogramBase::setParameters(std::initializer_list<uint32_t> scale,
@@ -141,9 +141,8 @@ bool zuImageHistogramBase::setup(uint32_t componentCount)
         _dimensions2._data[c] = 1u << _logNum2._data[c];
         cells *= _dimensions._data[c];
     }
-    setCount(0);
-    setCount(int(cells));
-    if (getCount() == int(cells)) return true;
+    truncate(0);
+    if (setCount(int(cells))) return true;
     // The cells could not be had (the load's budget refused them): no
     // components, so that no image is counted into cells that are not there.
     _cmpntCount = 0;
@@ -328,20 +327,18 @@ void zuImageHistogramBase::boxColour(const zuCBBox* box, uint8_t out[4]) const
     }
 }
 
-void zuImageHistogramBase::prepareInverseMap(const zuClut* palette)
+bool zuImageHistogramBase::prepareInverseMap(const zuClut* palette)
 {
     const int cells = getCount();
-    setCount(0);
-    setCount(cells);
+    truncate(0);
+    if (!setCount(cells)) return false; // zeroed within the room it had
     const int entries = palette ? palette->getEntryCount() : 0;
     _workPalette2 = zuAdopt(zuClut::_instantiate());
     _workPalette2->configure(entries);
-    _workMinDist2->setCount(entries);
-    _workColorList2->setCount(entries);
     int block = 1;
     for (int c = 0; c < kMaxComponents; ++c) block *= int(_dimensions2._data[c]);
-    _workUpdateBox2->setCount(block);
-    _workBestColorList2->setCount(block);
+    return _workMinDist2->setCount(entries) && _workColorList2->setCount(entries) &&
+           _workUpdateBox2->setCount(block) && _workBestColorList2->setCount(block);
 }
 
 void zuImageHistogramBase::fillInverseColormap(const uint32_t q[4], const zuClut* palette)
@@ -389,11 +386,14 @@ void zuImageHistogramBase::findNearbyColours(const uint32_t minc[4], const zuClu
         bound = std::min(bound, greatest);
     }
     int count = 0;
-    _workColorList2->setCount(entries);
+    if (!_workColorList2->setCount(entries)) { // prepared by prepareInverseMap
+        _workColorList2->truncate(0);
+        return;
+    }
     uint32_t* candidates = _workColorList2->getData();
     for (int i = 0; i < entries; ++i)
         if (minDist[i] <= bound) candidates[count++] = uint32_t(i);
-    _workColorList2->setCount(count);
+    _workColorList2->truncate(count);
 }
 
 void zuImageHistogramBase::findBestColours(const uint32_t minc[4], const zuClut* palette)

@@ -1,6 +1,8 @@
 #include <zuopt/zuItemBase.h>
 #include <zuopt/zuOpt.h>
 
+#include <zucore/zuReport.h>
+
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -219,7 +221,7 @@ zuItemBase::concatenateConstraints(const zuSmartPointer<zuParameterSetConstraint
 {
     if (!a) return b;
     if (!b) return a;
-    if (a != b) a->concatenate(b);
+    if (a != b && !a->concatenate(b)) zuReportError("out of memory joining parameter constraints");
     return a;
 }
 

@@ -151,7 +151,7 @@ void zuIterateObject::keepChildLists(int count)
             }
         }
     }
-    _cachedChildList->setCount(count);
+    _cachedChildList->truncate(count);
 }
 
 void zuIterateObject::removeLastObject()
@@ -159,8 +159,8 @@ void zuIterateObject::removeLastObject()
     _resumeAt = 0;
     int n = getPathLength();
     if (n == 0) return;
-    _currentPath->setCount(n - 1);
-    if (_currentIndices && _currentIndices->getCount() >= n) _currentIndices->setCount(n - 1);
+    _currentPath->truncate(n - 1);
+    if (_currentIndices && _currentIndices->getCount() >= n) _currentIndices->truncate(n - 1);
     if (_cachedChildList && _cachedChildList->getCount() >= n) keepChildLists(n - 1);
 }
 
@@ -187,7 +187,9 @@ zuObjectList* zuIterateObject::childListAt(int level)
                 } else {
                     list = zuAdopt(zuObjectList::_instantiate());
                 }
-                list->setCapacity(l->count);
+                // Without room (the load's budget) the level is left as it
+                // is held, and the walk answers no list.
+                if (!list->setCapacity(l->count)) return nullptr;
                 for (int i = 0; i < l->count; ++i) list->append(s.held[size_t(l->first + i)]);
             }
             s.dropRun(level);
@@ -269,13 +271,20 @@ zuResult zuIterateObject::updateChildList()
 
 zuResult zuIterateObject::appendNewObject(zuObject* object, int index)
 {
-    _currentPath->append(object);
+    // The path, its indices and the cached child lists grow together, or
+    // none does (a growth the load's budget refused fails the step).
+    const int path = _currentPath->getCount(), at = _currentIndices->getCount(),
+              cached = _cachedChildList->getCount();
+    if (_currentPath->append(object) < 0 || !_currentIndices->setCount(at + 1) ||
+        _cachedChildList->append(nullptr) < 0) {
+        _currentPath->truncate(path);
+        _currentIndices->truncate(at);
+        _cachedChildList->truncate(cached);
+        return Qel::Core::kFailure;
+    }
     // The index written in place (the generic append copies it through the
     // element size).
-    const int at = _currentIndices->getCount();
-    _currentIndices->setCount(at + 1);
-    if (_currentIndices->getCount() == at + 1) _currentIndices->getData()[at] = index;
-    _cachedChildList->append(nullptr);
+    _currentIndices->getData()[at] = index;
     return updateChildList();
 }
 
@@ -399,8 +408,7 @@ bool zuIterateObject::replaceCurrent(zuObject* newObject)
     if (n == 0) return false;
     if (n == 1) {
         removeLastObject();
-        if (newObject) appendNewObject(newObject, -1);
-        return true;
+        return !newObject || appendNewObject(newObject, -1) == kSuccess;
     }
     zuSmartPointer<zuObject> old = _currentPath->getLast();
     int index = _currentIndices->get(n - 1);
@@ -409,7 +417,7 @@ bool zuIterateObject::replaceCurrent(zuObject* newObject)
     int at = siblings ? (siblings->get(index) == old ? index : siblings->find(old)) : -1;
     if (newObject) {
         if (at >= 0) siblings->set(at, newObject);
-        appendNewObject(newObject, index);
+        if (appendNewObject(newObject, index) != kSuccess) return false;
     } else if (at >= 0) {
         siblings->remove(at);
     }

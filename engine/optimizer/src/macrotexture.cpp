@@ -337,8 +337,8 @@ bool zuGenerateMacroTexture::findMacroTexture(zuVec2fList* positions, zuBitMask*
     if (sum < _maxWidth) _maxWidth = nextPowerOfTwo(sum);
     const unsigned int rows = _maxHeight / cell, columns = _maxWidth / cell;
     std::vector<bool> occupied(size_t(rows) * columns, false), placed(size_t(n), false);
-    positions->setCount(0);
-    positions->setCount(n);
+    positions->truncate(0);
+    if (!positions->setCount(n)) return false;
     transposed->setBitCount(0);
     transposed->setBitCount(unsigned(n));
 

@@ -97,7 +97,7 @@ int zuQuantizeImage::computePalette(const zuImageList* images, int colourCount, 
     for (int i = 0; i < images->getCount(); ++i)
         if (!_histogram->accumulate(images->get(i))) return 0;
     _bboxList->removeAll();
-    _bboxList->setCapacity(colourCount - 2);
+    (void)_bboxList->setCapacity(colourCount - 2); // a hint: the appends grow the list themselves
     zuSmartPointer<zuCBBox> first = zuAdopt(zuCBBox::_instantiate());
     _histogram->initBox(first);
     _histogram->updateBox(first);
@@ -164,7 +164,7 @@ zuSmartPointer<zuClut> zuQuantizeImage::prepareMapping(const zuClut* palette)
         copy->setEntry(i, e[0], e[1], e[2], e[3]);
     }
     _histogram->toHistogramLayout(copy);
-    _histogram->prepareInverseMap(copy);
+    if (!_histogram->prepareInverseMap(copy)) return {};
     _phase = eInverseColormap;
     return copy;
 }
@@ -195,6 +195,7 @@ bool zuQuantizeImage::mapNearest(const zuImage* source, const zuClut* palette, z
 {
     if (!mappable(_histogram, source, palette, destination)) return false;
     zuSmartPointer<zuClut> pal = prepareMapping(palette);
+    if (!pal) return false; // the load's budget refused the mapping's room
     const uint32_t n = _histogram->getComponentCount();
     uint32_t shift[4];
     for (uint32_t c = 0; c < 4; ++c) shift[c] = _histogram->getShift(int(c));
@@ -225,6 +226,7 @@ bool zuQuantizeImage::mapDithered(const zuImage* source, const zuClut* palette, 
 {
     if (!mappable(_histogram, source, palette, destination)) return false;
     zuSmartPointer<zuClut> pal = prepareMapping(palette);
+    if (!pal) return false; // the load's budget refused the mapping's room
     initErrorLimit();
     rmsError = 0.0f;
     maxError = 0.0f;

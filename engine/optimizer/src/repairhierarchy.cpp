@@ -190,7 +190,7 @@ bool zuRepairHierarchy::apply(zuSmartPointer<zuNode>& root)
     for (zuNode* n : walked) collectNodes(n, links);
     std::vector<zuNode*> nodes = walked;
     std::sort(nodes.begin(), nodes.end(), std::less<zuNode*>());
-    _nodeList->setCount(int(nodes.size()));
+    if (!_nodeList->setCount(int(nodes.size()))) return false;
     for (size_t i = 0; i < nodes.size(); ++i) _nodeList->set(int(i), nodes[i]);
     for (zuNode* n : walked) detectLeakedNodes(n);
     return true;

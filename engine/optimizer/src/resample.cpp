@@ -6,6 +6,7 @@
 
 #include <zuopt/zuFilterFun.h>
 
+#include <zucore/zuLoadBudget.h>
 #include <zucore/zuReport.h>
 
 #include <algorithm>
@@ -147,7 +148,8 @@ bool zuFilterFun::filterImage(zuImage* destination, zuImage* source)
     // Vertical contributions once for every destination row.
     zuSmartPointer<zuZFilterWeightListList> vertical =
         zuAdopt(zuZFilterWeightListList::_instantiateFromPool(getMemoryPool()));
-    computeAxis(vertical, dh, sh);
+    // A refused growth (the load's budget) stops the resampling here.
+    if (!computeAxis(vertical, dh, sh)) return false;
     resample::Contributions rows;
     for (int y = 0; y < dh; ++y) appendList(vertical->get(y), rows);
 
@@ -159,10 +161,11 @@ bool zuFilterFun::filterImage(zuImage* destination, zuImage* source)
     resample::Contributions columns;
     double cx = 0.0;
     for (int x = 0; x < dw; ++x, cx += 1.0 / sx) {
-        horizontal->prepare(wx);
+        if (!horizontal->prepare(wx)) return false;
         computeContributors(horizontal, cx, wx, dw, sw);
         appendList(horizontal, columns);
     }
+    if (Qel::Core::zuLoadBudget::currentRefused()) return false;
 
     // Each destination row from the horizontally filtered source rows that
     // its contributors name: the same sums as filtering each destination

@@ -27,7 +27,8 @@ namespace {
 // Sizes `list` once for `more` entries.
 void reserveMore(zuObjectList* list, int more)
 {
-    if (list->getCount() + more > list->getCapacity()) list->setCapacity(list->getCount() + more);
+    // A hint: the appends that follow grow the list themselves.
+    if (list->getCount() + more > list->getCapacity()) (void)list->setCapacity(list->getCount() + more);
 }
 void reserveMore(std::vector<zuSmartPointer<zuObject>>* held, int more)
 {

@@ -218,7 +218,7 @@ zuSmartPointer<zuGeometry> geometryNode(const char* name, int type, int primitiv
 {
     registerDrawingClasses();
     auto va = make<zuVertexArray>();
-    va->configure(zuVertexFormat::make(true, false, false, 1), int(positions.size()));
+    EXPECT_TRUE(va->configure(zuVertexFormat::make(true, false, false, 1), int(positions.size())));
     for (int i = 0; i < int(positions.size()); ++i) {
         const zuVec3f& p = positions[size_t(i)];
         va->setPosition(i, p);

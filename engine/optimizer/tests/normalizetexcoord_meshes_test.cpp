@@ -127,7 +127,7 @@ using Corners = std::vector<Corner>;
 zuSmartPointer<zuVertexArray> vertices(const Corners& corners, const Layout& layout = {})
 {
     auto va = make<zuVertexArray>();
-    va->configure(layout.format(), int(corners.size()));
+    EXPECT_TRUE(va->configure(layout.format(), int(corners.size())));
     for (int i = 0; i < int(corners.size()); ++i) {
         const float k = float(i);
         va->setPosition(i, corners[size_t(i)].position);

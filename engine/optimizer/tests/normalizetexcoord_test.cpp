@@ -57,7 +57,7 @@ struct Normalize : ::testing::Test {
     zuSmartPointer<zuGeometry> triangles(std::initializer_list<Uvs> uvs, const char* name = "g")
     {
         auto va = make<zuVertexArray>();
-        va->configure(zuVertexFormat::make(true, false, false, 1), int(uvs.size() * 3));
+        EXPECT_TRUE(va->configure(zuVertexFormat::make(true, false, false, 1), int(uvs.size() * 3)));
         int i = 0;
         for (const Uvs& t : uvs)
             for (const zuVec2f& uv : t) {

@@ -1,6 +1,7 @@
 // Resampling filters, contributor lists, zoom and the resize pass.
 #include "opt_fixture.h"
 
+#include <zucore/zuLoadBudget.h>
 #include <zucore/zuTextureAttrs.h>
 
 #include <cmath>
@@ -160,7 +161,7 @@ TEST(ResizeContributors, TriangleHalvingMirrorsAtTheBorder)
     zuSmartPointer<zuTriangleFilterFun> f = newFilter<zuTriangleFilterFun>();
     zuSmartPointer<zuZFilterWeightListList> lists =
         zuAdopt(zuZFilterWeightListList::_instantiateFromPool(nullptr));
-    f->computeAxis(lists, 2, 4);
+    EXPECT_TRUE(f->computeAxis(lists, 2, 4));
     ASSERT_EQ(lists->getCount(), 2);
     using E = std::vector<std::pair<int, double>>;
     EXPECT_EQ(entries(lists->get(0)), (E{{2, 0.0}, {1, 0.25}, {0, 0.5}, {1, 0.25}, {2, 0.0}}));
@@ -172,14 +173,14 @@ TEST(ResizeContributors, BoxDoublingAndTriangleEnlarging)
     using E = std::vector<std::pair<int, double>>;
     zuSmartPointer<zuZFilterWeightListList> lists =
         zuAdopt(zuZFilterWeightListList::_instantiateFromPool(nullptr));
-    newFilter<zuBoxFilterFun>()->computeAxis(lists, 4, 2);
+    EXPECT_TRUE(newFilter<zuBoxFilterFun>()->computeAxis(lists, 4, 2));
     ASSERT_EQ(lists->getCount(), 4);
     // Centres 0, 0.5, 1, 1.5 with a window of half width 0.5.
     EXPECT_EQ(entries(lists->get(0)), (E{{0, 1.0}, {1, 0.0}}));
     EXPECT_EQ(entries(lists->get(1)), (E{{0, 1.0}, {1, 0.0}}));
     EXPECT_EQ(entries(lists->get(2)), (E{{1, 1.0}, {1, 0.0}}));
     EXPECT_EQ(entries(lists->get(3)), (E{{1, 1.0}, {1, 0.0}}));
-    newFilter<zuTriangleFilterFun>()->computeAxis(lists, 4, 2);
+    EXPECT_TRUE(newFilter<zuTriangleFilterFun>()->computeAxis(lists, 4, 2));
     EXPECT_EQ(entries(lists->get(3)), (E{{1, 0.5}, {1, 0.5}, {0, 0.0}}));
 }
 
@@ -187,7 +188,7 @@ TEST(ResizeContributors, GaussianHalvingWidensTheWindow)
 {
     zuSmartPointer<zuZFilterWeightListList> lists =
         zuAdopt(zuZFilterWeightListList::_instantiateFromPool(nullptr));
-    newFilter<zuGaussianFilterFun>()->computeAxis(lists, 16, 32);
+    EXPECT_TRUE(newFilter<zuGaussianFilterFun>()->computeAxis(lists, 16, 32));
     // Centre 10 with half width 5.6: sources 4 .. 16.
     const auto e = entries(lists->get(5));
     ASSERT_EQ(e.size(), 13u);
@@ -204,7 +205,7 @@ TEST(ResizeContributors, RenormalisationBounds)
     };
     for (const Case& c : {Case{{0.5, 0.4999996}, false}, Case{{0.5, 0.499}, true}, Case{{0.6, 0.6}, true}}) {
         zuSmartPointer<zuZFilterWeightList> l = zuAdopt(zuZFilterWeightList::_instantiateFromPool(nullptr));
-        l->prepare(1.0);
+        EXPECT_TRUE(l->prepare(1.0));
         for (size_t i = 0; i < c.weights.size(); ++i) l->add(int(i), c.weights[i]);
         l->normalize();
         const double sum = l->get(0)->getWeight() + l->get(1)->getWeight();
@@ -220,12 +221,12 @@ TEST(ResizeContributors, ListsAreResetInPlaceAndGrowWhenNeeded)
 {
     registerTestClasses();
     zuSmartPointer<zuZFilterWeightList> l = zuAdopt(zuZFilterWeightList::_instantiateFromPool(nullptr));
-    l->prepare(1.0);
+    EXPECT_TRUE(l->prepare(1.0));
     EXPECT_EQ(l->getCount(), 3);
     zuZFilterWeight* first = l->get(0);
     for (int i = 0; i < 4; ++i) l->add(i, 1.0);
     EXPECT_EQ(l->getUsedCount(), 4);
-    l->prepare(1.0);
+    EXPECT_TRUE(l->prepare(1.0));
     EXPECT_EQ(l->getUsedCount(), 0);
     EXPECT_EQ(l->get(0), first);
     EXPECT_EQ(l->getCount(), 3);
@@ -420,7 +421,7 @@ std::vector<uint8_t> columnByColumn(zuFilterFun* f, const zuImage* src, int dw, 
     };
     zuSmartPointer<zuZFilterWeightListList> vertical =
         zuAdopt(zuZFilterWeightListList::_instantiateFromPool(nullptr));
-    f->computeAxis(vertical, dh, sh);
+    EXPECT_TRUE(f->computeAxis(vertical, dh, sh));
     zuSmartPointer<zuZFilterWeightList> horizontal =
         zuAdopt(zuZFilterWeightList::_instantiateFromPool(nullptr));
     const double sx = double(dw) / double(sw), wx = sx < 1.0 ? f->getSupport() / sx : f->getSupport();
@@ -430,7 +431,7 @@ std::vector<uint8_t> columnByColumn(zuFilterFun* f, const zuImage* src, int dw, 
     std::vector<const uint8_t*> pixels;
     double cx = 0.0;
     for (int x = 0; x < dw; ++x, cx += 1.0 / sx) {
-        horizontal->prepare(wx);
+        EXPECT_TRUE(horizontal->prepare(wx));
         f->computeContributors(horizontal, cx, wx, dw, sw);
         lists(horizontal, index, weight);
         for (int y = 0; y < sh; ++y) {
@@ -527,6 +528,54 @@ TEST(ResizePass, ResizedImageKeepsItsNameAndComponentOrder)
     for (int y = 0; y < img->getHeight(); ++y)
         for (int x = 0; x < img->getWidth(); ++x)
             ASSERT_EQ(pixel(img, x, y), pixel(rgba, x, y)) << x << "," << y;
+}
+
+// ---- growth the load's budget refuses ----
+
+// The contributor lists of a resampling that the load's budget refuses stop
+// it there: false, and no entry is written into lists that did not grow
+// (before, the lists' entries were taken by index after a refused growth).
+TEST(ResizeContributors, ARefusedGrowthStopsTheResampling)
+{
+    zuSmartPointer<zuFilterFun> filter = newFilter<zuTriangleFilterFun>();
+    zuSmartPointer<zuImage> source = gradient(32, 32), destination = gradient(200, 200);
+    Qel::Core::zuLoadBudget budget(1024, "the setting maxModelMiB");
+    {
+        const Qel::Core::zuLoadBudget::Use counting(&budget);
+        EXPECT_FALSE(filter->filterImage(destination, source));
+    }
+    EXPECT_TRUE(budget.refused());
+}
+
+// The resize pass under budgets from none to what it needs: each image is
+// resized whole, or keeps its size with the budget refused.
+TEST(ResizePass, AnImageIsResizedWholeOrKeepsItsSizeWithinTheBudget)
+{
+    zuSmartPointer<zuResizeImage> pass = newResizePass();
+    pass->setFilterType(zuResizeImage::LANCZOS3);
+    pass->setWidthFactor(2.0f);
+    pass->setHeightFactor(2.0f);
+    int resized = 0, kept = 0;
+    for (uint64_t bound = 0; bound <= 64 * 1024; bound += 2048) {
+        zuSmartPointer<zuImage> img = gradient(32, 32);
+        Qel::Core::zuLoadBudget budget(bound, "the setting maxModelMiB");
+        {
+            const Qel::Core::zuLoadBudget::Use counting(&budget);
+            captured([&] { pass->scale(img); });
+        }
+        if (img->getWidth() == 64) {
+            EXPECT_EQ(img->getHeight(), 64) << bound;
+            EXPECT_FALSE(budget.refused()) << bound;
+            ++resized;
+        } else {
+            EXPECT_EQ(img->getWidth(), 32) << bound;
+            EXPECT_EQ(img->getHeight(), 32) << bound;
+            EXPECT_TRUE(budget.refused()) << bound;
+            ++kept;
+        }
+    }
+    EXPECT_GT(resized, 0);
+    EXPECT_GT(kept, 0);
 }
 
 } // namespace

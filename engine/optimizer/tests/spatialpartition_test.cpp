@@ -320,7 +320,8 @@ TEST_F(Partition, SkinnedGeometryOrderedGroupsAndBoxlessGroupsAreRefused)
     auto skinned = kit.mesh("skinned", twoClusters(60));
     auto* drawn = Qel::Attrs::zuGeometryAttr::dynamicCast(skinned->getGeometryAttr(0));
     auto va = make<Qel::Gfx::zuVertexArray>();
-    va->configure(Qel::Gfx::zuVertexFormat::make(true, false, false, 1, 2), drawn->getVertexCount());
+    EXPECT_TRUE(
+        va->configure(Qel::Gfx::zuVertexFormat::make(true, false, false, 1, 2), drawn->getVertexCount()));
     drawn->setVertexArray(va);
     zuSmartPointer<zuGroup> group = skinned.get();
     EXPECT_FALSE(pass->partition(group));

@@ -122,7 +122,7 @@ template <class L> zuSmartPointer<zuIntList> sortListIndex(L* keys, zuIntList* i
     zuSmartPointer<zuIntList> out(index);
     if (!out) out = Qel::Core::zuAdopt(zuIntList::_instantiateFromPool(nullptr));
     const int n = keys->getCount();
-    out->setCount(n);
+    if (!out->setCount(n)) return {}; // the load's budget refused it
     for (int i = 0; i < n; ++i) out->set(i, i);
     introSort(keys->getData(), out->getData(), 0, n - 1);
     return out;

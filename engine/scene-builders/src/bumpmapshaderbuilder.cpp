@@ -38,7 +38,7 @@ void zuImpBumpMapShaderBuilder::configureVertexArray(zuImpVertexTable* table, zu
     white->setVertexColor(0, zuVec4f(1.f, 1.f, 1.f, 1.f));
     const long long corners =
         std::max(0LL, (long long)builder->getEntityCount() * (long long)builder->getEntitySize());
-    white->getIndexList()->setCount(int(std::min<long long>(corners, INT_MAX)));
+    if (!white->getIndexList()->setCount(int(std::min<long long>(corners, INT_MAX)))) return; // refused
     for (int i = 0; i < white->getIndexCount(); ++i) white->setIndex(i, 0);
     group->getModuleList()->append(white);
 }

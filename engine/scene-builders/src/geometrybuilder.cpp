@@ -12,9 +12,9 @@ using Qel::Sg::zuGeometry;
 
 // ---- filling the tables -----------------------------------------------------------------
 
-void zuImpGeometryBuilder::setVerticesCount(int n)
+bool zuImpGeometryBuilder::setVerticesCount(int n)
 {
-    if (_vertexCache && n >= 0) _vertexCache->setCount(n);
+    return _vertexCache && n >= 0 && _vertexCache->setCount(n);
 }
 
 void zuImpGeometryBuilder::setVertex(int i, const zuVec3f& p)
@@ -22,10 +22,10 @@ void zuImpGeometryBuilder::setVertex(int i, const zuVec3f& p)
     if (_vertexCache && i >= 0 && i < _vertexCache->getCount()) _vertexCache->set(i, p);
 }
 
-void zuImpGeometryBuilder::setNormalCount(int n)
+bool zuImpGeometryBuilder::setNormalCount(int n)
 {
-    if (_normalCache && n >= 0) _normalCache->setCount(n);
     _hasNormals = true;
+    return _normalCache && n >= 0 && _normalCache->setCount(n);
 }
 
 void zuImpGeometryBuilder::setNormal(int i, const zuVec3f& n)
@@ -33,10 +33,10 @@ void zuImpGeometryBuilder::setNormal(int i, const zuVec3f& n)
     if (_normalCache && i >= 0 && i < _normalCache->getCount()) _normalCache->set(i, n);
 }
 
-void zuImpGeometryBuilder::setVertexColorCount(int n)
+bool zuImpGeometryBuilder::setVertexColorCount(int n)
 {
-    if (_colorCache && n >= 0) _colorCache->setCount(n);
     _hasColors = n > 0;
+    return _colorCache && n >= 0 && _colorCache->setCount(n);
 }
 
 void zuImpGeometryBuilder::setVertexColor(int i, const zuVec4f& c)
@@ -44,17 +44,17 @@ void zuImpGeometryBuilder::setVertexColor(int i, const zuVec4f& c)
     if (_colorCache && i >= 0 && i < _colorCache->getCount()) _colorCache->set(i, c);
 }
 
-void zuImpGeometryBuilder::setUVSetCount(int n)
+bool zuImpGeometryBuilder::setUVSetCount(int n)
 {
-    if (_uvSets && n >= 0) _uvSets->setCount(n);
     _hasTextureCoord = n > 0;
+    return _uvSets && n >= 0 && _uvSets->setCount(n);
 }
 
-void zuImpGeometryBuilder::setTextureCoordCount(int set, int n)
+bool zuImpGeometryBuilder::setTextureCoordCount(int set, int n)
 {
-    if (!_uvSets || set < 0 || set >= _uvSets->getCount() || n < 0) return;
+    if (!_uvSets || set < 0 || set >= _uvSets->getCount() || n < 0) return false;
     if (!_uvSets->get(set)) _uvSets->set(set, zuAdopt(zuVec3fList::_instantiateFromPool(nullptr)));
-    _uvSets->get(set)->setCount(n);
+    return _uvSets->get(set)->setCount(n);
 }
 
 int zuImpGeometryBuilder::getTextureCoordCount(int set) const
@@ -75,11 +75,10 @@ int zuImpGeometryBuilder::addTriangle(zuImpTriangle* triangle)
     return _triangleCache->append(triangle);
 }
 
-void zuImpGeometryBuilder::setShaderCount(int n)
+bool zuImpGeometryBuilder::setShaderCount(int n)
 {
-    if (n < 0) return;
-    if (_shaders) _shaders->setCount(n);
-    if (_transparency) _transparency->setCount(n);
+    if (n < 0) return false;
+    return (!_shaders || _shaders->setCount(n)) && (!_transparency || _transparency->setCount(n));
 }
 
 void zuImpGeometryBuilder::setShader(int i, zuImpShaderBuilder* shader)
@@ -202,17 +201,17 @@ void zuImpGeometryBuilder::delayedValidate()
             getName(), _skin->getBoneCount(), zuImpSkin::kMaxBones);
     _hasBones = skinIsUsable();
     auto vertexBones = zuAdopt(zuIntListList::_instantiateFromPool(nullptr));
-    vertexBones->setCount(getVerticesCount());
+    if (!vertexBones->setCount(getVerticesCount())) return; // the load's budget refused it
     if (_hasBones) {
         // Bone lists, then every group split into groups of few bones.
         auto triangleBones = zuAdopt(zuIntListList::_instantiateFromPool(nullptr));
-        triangleBones->setCount(getTriangleCount());
+        if (!triangleBones->setCount(getTriangleCount())) return; // the load's budget refused it
         buildMatricesList(vertexBones, triangleBones);
         auto split = zuAdopt(zuImpTriangleGroupList::_instantiateFromPool(nullptr));
         std::vector<zuSmartPointer<zuImpTriangleGroup>> blended;
         for (const zuSmartPointer<zuImpTriangleGroup>& group : groups) {
             if (!group) continue;
-            split->setCount(0);
+            split->truncate(0);
             buildBlendingGroups(vertexBones, triangleBones, group, split);
             for (int i = 0; i < split->getCount(); ++i) blended.push_back(split->get(i));
         }
@@ -300,8 +299,9 @@ zuSmartPointer<zuIntList> zuImpGeometryBuilder::reIndexTriangleGroup(zuImpIntern
             ids.push_back(table.findOrAdd(v));
         }
     }
-    table.buildReverseIndex();
-    out->setCount(int(ids.size()));
+    // Empty when the load's budget refused the room (the build then fails
+    // on the refusal).
+    if (!table.buildReverseIndex() || !out->setCount(int(ids.size()))) return out;
     for (size_t j = 0; j < ids.size(); ++j) out->set(int(j), table.getNewIndex(ids[j]));
     return out;
 }
@@ -319,11 +319,11 @@ uint32_t zuImpGeometryBuilder::vertexFormat(int textureSetCount, bool colors, bo
     return zuVertexFormat::make(true, normals, withColors, std::min(sets, 15), blend, blend);
 }
 
-void zuImpGeometryBuilder::configureVertexArray(zuVertexArray* vertices, uint32_t format, unsigned count)
+bool zuImpGeometryBuilder::configureVertexArray(zuVertexArray* vertices, uint32_t format, unsigned count)
 {
     if (count > unsigned(kMaxShortIndexedVertices))
         zuReportWarning("Vertex array in geometry %s has more than 64K vertices", getName());
-    if (vertices) vertices->configure(format, int(count));
+    return vertices && vertices->configure(format, int(count));
 }
 
 void zuImpGeometryBuilder::addVertexToVertexArray(zuVertexArray* vertices, int& next,
@@ -373,7 +373,8 @@ zuSmartPointer<zuGeometry> zuImpGeometryBuilder::buildIndexedGeometry(const zuIm
     zuSmartPointer<zuIntList> corners = reIndexTriangleGroup(table, group);
     const int count = table.getVertexCount();
     auto vertices = zuAdopt(zuVertexArray::_instantiateFromPool(nullptr));
-    configureVertexArray(vertices, vertexFormat(textureSetCount, colors, true), unsigned(count));
+    if (!configureVertexArray(vertices, vertexFormat(textureSetCount, colors, true), unsigned(count)))
+        return {};
     int next = 0;
     for (int id : table.getOutputOrder())
         addVertexToVertexArray(vertices, next, table, id, shader, vertexBones);
@@ -404,7 +405,8 @@ zuSmartPointer<zuGeometry> zuImpGeometryBuilder::buildNonIndexedGeometry(const z
     zuSmartPointer<zuIntList> corners = reIndexTriangleGroup(table, group);
     const int count = corners->getCount();
     auto vertices = zuAdopt(zuVertexArray::_instantiateFromPool(nullptr));
-    configureVertexArray(vertices, vertexFormat(textureSetCount, colors, false), unsigned(count));
+    if (!configureVertexArray(vertices, vertexFormat(textureSetCount, colors, false), unsigned(count)))
+        return {};
     const std::vector<int>& order = table.getOutputOrder();
     int next = 0;
     for (int i = 0; i < count; ++i)

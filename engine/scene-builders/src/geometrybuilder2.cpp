@@ -36,7 +36,7 @@ int zuImpGeometryBuilder2::appendModule(zuImpGeometryModule* module)
     const long long corners = std::max(0LL, (long long)_entitySize * (long long)_entityCount);
     const long long count = std::min<long long>(corners / module->getWidth(), INT_MAX);
     if (!module->getIndexList()) module->setIndexList(zuAdopt(zuIntList::_instantiateFromPool(nullptr)));
-    module->getIndexList()->setCount(int(count));
+    if (!module->getIndexList()->setCount(int(count))) return -1; // the load's budget refused it
     return _modules->append(module);
 }
 
@@ -128,10 +128,8 @@ zuSmartPointer<zuImpVertexGroupList> zuImpGeometryBuilder2::buildGroups()
         for (int g = 0; g < groups->getCount(); ++g) {
             zuImpVertexGroup* group = groups->get(g);
             zuSmartPointer<zuImpVertexGroupList> split = module->buildGroups(this, group);
-            if (split)
-                next->concatenate(split);
-            else
-                next->append(group);
+            if (split ? !next->concatenate(split) : next->append(group) < 0)
+                return {}; // refused: the build stops
         }
         groups = next;
     }
@@ -144,7 +142,7 @@ void zuImpGeometryBuilder2::validateVertexGroup(zuImpVertexTable* table)
     if (!group || !group->getModuleList()) return;
     // A copy: a module may take modules out of the group or put new ones in.
     auto modules = zuAdopt(zuImpGeometryModuleList::_instantiateFromPool(nullptr));
-    modules->concatenate(group->getModuleList());
+    if (!modules->concatenate(group->getModuleList())) return; // refused: the build stops
     for (int i = 0; i < modules->getCount(); ++i)
         if (zuImpGeometryModule* m = modules->get(i)) m->validateGroup(table);
 }
@@ -159,7 +157,7 @@ zuSmartPointer<zuVertexArray> zuImpGeometryBuilder2::configureVertexArray(zuImpV
     if (count > kMaxShortIndexedVertices)
         zuReportWarning("Vertex array in geometry %s has more than 64K vertices", getName());
     auto vertices = zuAdopt(zuVertexArray::_instantiateFromPool(nullptr));
-    vertices->configure(format.get(), count);
+    if (!vertices->configure(format.get(), count)) return {}; // the load's budget refused it
     return vertices;
 }
 
@@ -269,6 +267,7 @@ void zuImpGeometryBuilder2::delayedValidate()
         table->reindexVertices(reindexing);
         if (!table->isReindexed() || buildStopped()) continue;
         zuSmartPointer<zuVertexArray> vertices = configureVertexArray(table);
+        if (!vertices) continue;
         zuImpGeometryModuleList* modules = group->getModuleList();
         for (int i = 0; modules && i < modules->getCount() && !buildStopped(); ++i)
             if (zuImpGeometryModule* m = modules->get(i)) m->setVertexData(table, vertices);

@@ -27,9 +27,11 @@ void writePerVertex(const zuImpGeometryModule* module, zuImpVertexTable* table, 
     }
 }
 
+// Entries past the count are refused by the setters (a growth the load's
+// budget refused leaves the list as it was; the build stops on it).
 template <class L> void resizeList(L* list, int n)
 {
-    if (list && n >= 0) list->setCount(n);
+    if (list && n >= 0) (void)list->setCount(n);
 }
 
 template <class L, class V> void setListEntry(L* list, int i, const V& value)
@@ -75,7 +77,7 @@ zuSmartPointer<zuImpVertexGroup> zuImpGeometryModule::createGroupAndCopyModules(
 {
     auto created = zuAdopt(zuImpVertexGroup::_instantiateFromPool(nullptr));
     auto modules = zuAdopt(zuImpGeometryModuleList::_instantiateFromPool(nullptr));
-    if (group && group->getModuleList()) modules->concatenate(group->getModuleList());
+    if (group && group->getModuleList() && !modules->concatenate(group->getModuleList())) return {};
     if (appendSelf) modules->append(this);
     created->setModuleList(modules);
     if (group) created->setName(group->getName());
@@ -231,6 +233,7 @@ zuSmartPointer<zuImpVertexGroupList> zuImpGeometryShaderModule::buildGroups(zuIm
         if (shader < 0) shader = -1;
         zuSmartPointer<zuImpVertexGroup>& slot = slots[size_t(shader + 1)];
         if (!slot) slot = createGroupAndCopyModules(group, true);
+        if (!slot) return {}; // the load's budget refused it
         slot->appendIndex(entity);
     }
     auto list = zuAdopt(zuImpVertexGroupList::_instantiateFromPool(nullptr));

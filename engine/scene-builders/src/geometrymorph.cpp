@@ -13,7 +13,7 @@ void zuImpGeometryBuilder::setMorphTargetCount(int n)
     if (n < 0) return;
     if (!_morphTargetData) _morphTargetData = zuAdopt(zuImpMorphTargetList::_instantiateFromPool(nullptr));
     const int before = _morphTargetData->getCount();
-    _morphTargetData->setCount(n);
+    if (!_morphTargetData->setCount(n)) return; // the load's budget refused it
     for (int t = before; t < n; ++t)
         _morphTargetData->set(t, zuAdopt(zuImpMorphTarget::_instantiateFromPool(nullptr)));
     _morphTargetCount = n;

@@ -35,7 +35,7 @@ void zuImpGeometrySkin::setGeometryPositions(zuImpGeometryPositions* positions)
 
 void zuImpGeometrySkin::setBoneCount(int n)
 {
-    if (_weights && n >= 0) _weights->setCount(n);
+    if (_weights && n >= 0) (void)_weights->setCount(n); // bones past the count are refused by the getter
 }
 
 zuFloatList* zuImpGeometrySkin::getBoneWeightList(int bone)
@@ -43,7 +43,7 @@ zuFloatList* zuImpGeometrySkin::getBoneWeightList(int bone)
     if (!_weights || bone < 0 || bone >= _weights->getCount()) return nullptr;
     if (!_weights->get(bone)) {
         auto list = zuAdopt(zuFloatList::_instantiateFromPool(nullptr));
-        list->setCount(std::max(0, int(_vertexCount)));
+        if (!list->setCount(std::max(0, int(_vertexCount)))) return nullptr; // the load's budget refused it
         for (int p = 0; p < list->getCount(); ++p) list->set(p, 0.f);
         _weights->set(bone, list);
     }
@@ -99,9 +99,9 @@ zuIntList* zuImpGeometrySkin::getInfluenceBoneList(int slot)
     if (!_influenceBones || slot < 0) return nullptr;
     while (_influenceBones->getCount() <= slot) {
         auto list = zuAdopt(zuIntList::_instantiateFromPool(nullptr));
-        list->setCount(std::max(0, int(_vertexCount)));
+        if (!list->setCount(std::max(0, int(_vertexCount)))) return nullptr; // the load's budget refused it
         for (int p = 0; p < list->getCount(); ++p) list->set(p, -1);
-        _influenceBones->append(list);
+        if (_influenceBones->append(list) < 0) return nullptr;
     }
     return _influenceBones->get(slot);
 }

@@ -13,7 +13,8 @@ using Qel::Sg::zuMorphSequence;
 
 void zuImpMorpher::setTargetCount(int n)
 {
-    if (_targetData && n >= 0) _targetData->setCount(n);
+    if (_targetData && n >= 0)
+        (void)_targetData->setCount(n); // targets past the count are refused by the getter
 }
 
 zuImpMorphTarget* zuImpMorpher::getTargetData(int t)

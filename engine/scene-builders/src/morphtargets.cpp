@@ -37,8 +37,8 @@ void matchCounts(zuIntList* indices, zuVec3fList* deltas)
 {
     if (!indices || !deltas) return;
     const int n = std::min(indices->getCount(), deltas->getCount());
-    indices->setCount(n);
-    deltas->setCount(n);
+    indices->truncate(n);
+    deltas->truncate(n);
 }
 
 void sortPair(zuIntList* indices, zuVec3fList* deltas)
@@ -66,8 +66,8 @@ bool findDelta(const zuIntList* indices, const zuVec3fList* deltas, int key, zuV
 void sizePair(zuIntList* indices, zuVec3fList* deltas, int n)
 {
     if (n < 0) return;
-    if (indices) indices->setCount(n);
-    if (deltas) deltas->setCount(n);
+    if (indices && !indices->setCount(n)) return;
+    if (deltas && !deltas->setCount(n)) indices->truncate(0);
 }
 
 } // namespace
@@ -121,8 +121,8 @@ int zuImpMorphTarget::dropPositionsOutside(int count)
         _vertexDeltas->set(kept, _vertexDeltas->get(i));
         ++kept;
     }
-    _vertexIndices->setCount(kept);
-    _vertexDeltas->setCount(kept);
+    _vertexIndices->truncate(kept);
+    _vertexDeltas->truncate(kept);
     return n - kept;
 }
 

@@ -16,11 +16,14 @@ void zuImpSkin::userResetFields(bool fromCreation)
 void zuImpSkin::setBoneCount(int n)
 {
     if (n < 0 || !_weights) return;
-    _weights->setCount(0);
-    _weights->setCount(n);
+    _weights->truncate(0);
+    if (!_weights->setCount(n)) { // the load's budget refused it
+        _boneCount = 0;
+        return;
+    }
     for (int b = 0; b < n; ++b) _weights->set(b, zuAdopt(zuFloatList::_instantiateFromPool(nullptr)));
     _boneCount = n;
-    if (_bones) _bones->setCount(n);
+    if (_bones) (void)_bones->setCount(n); // bones past the count are refused by the getters
 }
 
 void zuImpSkin::setVertexCount(int n)
@@ -30,7 +33,7 @@ void zuImpSkin::setVertexCount(int n)
     for (int b = 0; _weights && b < _weights->getCount(); ++b)
         if (zuFloatList* list = _weights->get(b)) {
             const int before = list->getCount();
-            list->setCount(n);
+            if (!list->setCount(n)) return; // the load's budget refused it
             for (int p = before; p < n; ++p) list->set(p, 0.f);
         }
 }

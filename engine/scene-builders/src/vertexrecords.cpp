@@ -147,7 +147,7 @@ int zuImpInternalVertexTable::findOrAddVertex(const zuImpVertex3D* vertex)
     return findOrAdd(v, &slot) < 0 ? -1 : slot;
 }
 
-void zuImpInternalVertexTable::buildReverseIndex()
+bool zuImpInternalVertexTable::buildReverseIndex()
 {
     // Output order: bucket by bucket, each bucket in slot order.
     const int count = getVertexCount();
@@ -160,7 +160,7 @@ void zuImpInternalVertexTable::buildReverseIndex()
     _newIndex.assign(size_t(count), -1);
     _outputOrder.assign(size_t(count), -1);
     _reversePairs = zuAdopt(zuIntList::_instantiateFromPool(nullptr));
-    _reversePairs->setCount(count * 2);
+    if (!_reversePairs->setCount(count * 2)) return false;
     int* pairs = _reversePairs->getData();
     for (int id = 0; id < count; ++id) {
         const Record& r = _records[size_t(id)];
@@ -170,6 +170,7 @@ void zuImpInternalVertexTable::buildReverseIndex()
         pairs[2 * index] = r.positionIndex;
         pairs[2 * index + 1] = r.slot;
     }
+    return true;
 }
 
 int zuImpInternalVertexTable::getNewIndex(int bucket, int slot) const

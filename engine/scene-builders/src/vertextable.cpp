@@ -21,7 +21,7 @@ void zuImpVertexGroup::appendIndex(int entity)
 void zuImpVertexGroup::makeIdentity(int n)
 {
     if (!_indices) _indices = zuAdopt(zuIntList::_instantiateFromPool(nullptr));
-    _indices->setCount(std::max(0, n));
+    if (!_indices->setCount(std::max(0, n))) return; // the load's budget refused it
     for (int i = 0; i < n; ++i) _indices->set(i, i);
 }
 
@@ -95,7 +95,7 @@ void zuImpVertexTable::reindexVertices(zuImpGeometryModuleList* reindexing)
     std::vector<int> key(rest);
     auto vertices = zuAdopt(zuIntList::_instantiateFromPool(nullptr));
     auto reverse = zuAdopt(zuIntList::_instantiateFromPool(nullptr));
-    reverse->setCount(n);
+    if (!reverse->setCount(n)) return; // the load's budget refused it: not reindexed
     int* out = reverse->getData();
     const zuIntList* entities = _vertexGroup->getIndexList();
     for (int c = 0; c < n; ++c) {

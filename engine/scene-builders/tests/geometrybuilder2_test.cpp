@@ -314,10 +314,12 @@ INSTANTIATE_TEST_SUITE_P(
         ModuleDamage{"positionAtTheCount",
                      [](zuImpGeometryBuilder2* b) { b->getModule(0)->setIndex(11, 12); }},
         ModuleDamage{"normalAtTheCount", [](zuImpGeometryBuilder2* b) { b->getModule(1)->setIndex(9, 4); }},
-        ModuleDamage{"shortIndexList",
-                     [](zuImpGeometryBuilder2* b) { b->getModule(0)->getIndexList()->setCount(11); }},
-        ModuleDamage{"shortShaderList",
-                     [](zuImpGeometryBuilder2* b) { b->getModule(2)->getIndexList()->setCount(3); }}),
+        ModuleDamage{
+            "shortIndexList",
+            [](zuImpGeometryBuilder2* b) { EXPECT_TRUE(b->getModule(0)->getIndexList()->setCount(11)); }},
+        ModuleDamage{
+            "shortShaderList",
+            [](zuImpGeometryBuilder2* b) { EXPECT_TRUE(b->getModule(2)->getIndexList()->setCount(3)); }}),
     [](const ::testing::TestParamInfo<ModuleDamage>& info) { return std::string(info.param.name); });
 
 TEST(GeometryBuilder2, ValidateQueuesOnTheRootOrReportsItsAbsence)

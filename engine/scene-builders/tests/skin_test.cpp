@@ -232,9 +232,9 @@ TEST(SkinnedGeometry, BoneGroupsTakeTrianglesUntilThePaletteIsFull)
     b->addTriangle(triangle(1, 4, 1));
     b->setMaxMatricesPerTriangle(4);
     auto vertexBones = make<zuIntListList>();
-    vertexBones->setCount(5);
+    EXPECT_TRUE(vertexBones->setCount(5));
     auto triangleBones = make<zuIntListList>();
-    triangleBones->setCount(3);
+    EXPECT_TRUE(triangleBones->setCount(3));
     b->buildMatricesList(vertexBones, triangleBones);
     EXPECT_EQ(ints(triangleBones->get(2)), (std::vector<int>{1, 4}));
     auto group = make<zuImpTriangleGroup>();
@@ -279,9 +279,9 @@ TEST(SkinnedGeometry, APositionKeepsItsStrongestBonesAndATriangleDropsItsWeakest
     b->addTriangle(triangle(0, 1, 2));
     b->setMaxMatricesPerTriangle(4);
     auto vertexBones = make<zuIntListList>();
-    vertexBones->setCount(3);
+    EXPECT_TRUE(vertexBones->setCount(3));
     auto triangleBones = make<zuIntListList>();
-    triangleBones->setCount(1);
+    EXPECT_TRUE(triangleBones->setCount(1));
     b->buildMatricesList(vertexBones, triangleBones);
     // Position 0 keeps 0, 1, 2, 3; the triangle's bones 0, 1, 2, 3, 5, 4
     // lose 3 (0.1) and 2 (0.15), the weakest largest weights.

@@ -72,7 +72,7 @@ TEST(InternalVertexTable, SharesEqualVerticesOfOnePosition)
     EXPECT_EQ(table.getVertexCount(), 3);
 
     // Output order: by position index, then by first appearance.
-    table.buildReverseIndex();
+    EXPECT_TRUE(table.buildReverseIndex());
     EXPECT_EQ(table.getNewIndex(0, 0), 0);
     EXPECT_EQ(table.getNewIndex(2, 0), 1);
     EXPECT_EQ(table.getNewIndex(2, 1), 2);

@@ -105,6 +105,7 @@ int zuAnimation::addTrack(zuAnimationTrack* t, bool useTranslation)
 {
     if (!t) return -1;
     const int index = _trackList->append(t);
+    if (index < 0) return -1; // the load's budget refused the room
     if (_useAnimationTransBoolArray) {
         _useAnimationTransBoolArray->setBitCount(unsigned(_trackList->getCount()));
         _useAnimationTransBoolArray->setBit(unsigned(index), useTranslation);

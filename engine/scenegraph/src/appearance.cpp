@@ -108,8 +108,8 @@ void zuAppearance::postFileRead()
         zuReportWarning(
             "appearance \"%s\": %d segment override names for %d graphs; the unpaired ones are dropped",
             getName(), names, graphs);
-        _segmentOverrideNameList->setCount(std::min(names, graphs));
-        _segmentOverrideGraphList->setCount(std::min(names, graphs));
+        _segmentOverrideNameList->truncate(std::min(names, graphs));
+        _segmentOverrideGraphList->truncate(std::min(names, graphs));
     }
     // Names lower-cased and sorted with their graphs (stable for equal names).
     const int n = _segmentOverrideNameList->getCount();

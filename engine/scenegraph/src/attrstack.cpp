@@ -73,7 +73,7 @@ int findLight(const zuNonRefCountedAttrList* lights, const zuLightAttr* light)
 template <class List> void reserveMore(List* list, int extra)
 {
     if (list->getCount() + extra > list->getCapacity())
-        list->setCapacity(std::max(list->getCount() + extra, 2 * list->getCapacity()));
+        (void)list->setCapacity(std::max(list->getCount() + extra, 2 * list->getCapacity())); // a hint
 }
 
 } // namespace
@@ -96,7 +96,7 @@ void zuAttrStack::popOverride()
 
 void zuAttrStack::customReset()
 {
-    setCount(0);
+    truncate(0);
     _cachedOverride = -1;
     _lastIncrementalFlushedAttr = _default;
     _hasChangedFromLastIncrementalFlush = false;
@@ -219,8 +219,9 @@ void zuAttrStackManager::flushAttrs(Qel::Core::zuObjectListBase* out)
 {
     out->removeAll();
     const int n = _attrRootUpdateList->getCount();
-    if (out->getCapacity() < n) out->setCapacity(n);
-    if (_nextAttrUpdateList->getCapacity() < n) _nextAttrUpdateList->setCapacity(n);
+    // Hints: the appends below grow the lists themselves.
+    if (out->getCapacity() < n) (void)out->setCapacity(n);
+    if (_nextAttrUpdateList->getCapacity() < n) (void)_nextAttrUpdateList->setCapacity(n);
     _nextAttrUpdateList->removeAll();
     const int32_t* handles = _attrRootUpdateList->getData();
     for (int i = 0; i < n; ++i) {
@@ -366,8 +367,8 @@ void zuAttrStackManager::registerAttribute(zuMetaObject* type, int first)
     if (units <= 0) units = std::max(1, _defaultManager->getUnitCount(type, _capabilityManager));
     const int end = start + units;
     if (_attrStacks->getCount() < end) {
-        _attrStacks->setCount(end);
-        _attrDefaults->setCount(end);
+        if (!_attrStacks->setCount(end)) return;
+        if (!_attrDefaults->setCount(end)) return;
     }
     _numAttrs = std::max(_numAttrs, end);
     for (int unit = 0; unit < units; ++unit) {

@@ -138,7 +138,7 @@ void zuAnimationBinding::addSwap(int first, int second, ReflectionType type)
 
 void zuAnimationBinding::removeSwaps()
 {
-    if (_chainSwapList) _chainSwapList->setCount(0);
+    if (_chainSwapList) _chainSwapList->truncate(0);
 }
 
 void zuAnimationBinding::removeReflections()
@@ -270,7 +270,7 @@ bool zuAnimationBinding::renumberBones(const int* newIndex, int oldCount)
         kept.push_back(single ? encodeSingleBone(b) : b);
         kept.push_back(s[e * kSwapEntrySize + 2]);
     }
-    _chainSwapList->setCount(int(kept.size()));
+    if (!_chainSwapList->setCount(int(kept.size()))) return false;
     for (size_t i = 0; i < kept.size(); ++i) (*_chainSwapList)[int(i)] = kept[i];
     return true;
 }

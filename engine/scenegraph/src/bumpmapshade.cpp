@@ -149,7 +149,7 @@ void zuBumpMapShader::prepareShadedCopies()
 {
     if (!_shadedCopies) _shadedCopies = zuNewAttr<zuGeometryList>();
     const int sets = std::max(_bumpTexCoordIndex, _reservedTexCoordIndex) + 1;
-    _shadedCopies->setCount(_geoms->getCount());
+    if (!_shadedCopies->setCount(_geoms->getCount())) return;
     for (int j = 0, n = _geoms->getCount(); j < n; ++j) {
         zuGeometry* source = _geoms->get(j);
         zuGeometry* copy = _shadedCopies->get(j);

@@ -95,8 +95,8 @@ void zuBumpMapShader::setDiffuseMaterial(const zuVec3f& c)
 void zuBumpMapShader::setLightCount(int n)
 {
     if (n < 0 || n > kMaxLights) return;
-    _lightPositions->setCount(n);
-    _lightIntensities->setCount(n);
+    if (!_lightPositions->setCount(n)) return;
+    if (!_lightIntensities->setCount(n)) return;
 }
 
 void zuBumpMapShader::setLightPosition(int i, const zuVec3f& p)
@@ -122,7 +122,7 @@ float zuBumpMapShader::getLightIntensities(int i) const
 void zuBumpMapShader::addLight(zuLightAttr* light)
 {
     _lights->append(light);
-    _lightIntensities->setCount(_lights->getCount());
+    if (!_lightIntensities->setCount(_lights->getCount())) return;
 }
 
 void zuBumpMapShader::setLightState(int i, bool on)

@@ -33,7 +33,7 @@ zuSmartPointer<zuVertexShaderBindAttr> vertexProgram(const std::array<uint32_t, 
     zuSmartPointer<zuVertexShaderBindAttr> bind = sharedAttr<zuVertexShaderBindAttr>();
     bind->setProgram(tokens.data(), int(N));
     Qel::Core::zuIntList* records = bind->getTrackedElements();
-    records->setCount(0);
+    records->truncate(0);
     for (int v : tracked) records->append(v);
     return bind;
 }

@@ -88,7 +88,7 @@ bool zuAnimationCombiner::configure(zuAnimationHierarchy* h)
     for (int i = 0; i < n; ++i)
         _boneInfoListList->append(
             zuAdopt(zuAnimationCombinerBoneInfoList::_instantiateFromPool(getMemoryPool())).get());
-    _boneInfoListBase->setCount(n);
+    if (!_boneInfoListBase->setCount(n)) return false;
     for (int i = 0; i < n; ++i) _boneInfoListBase->set(i, 0);
     invalidateBlendLayout();
     zuSetMemoryRefCount(_animationCacheMatrixArray, n);
@@ -485,7 +485,7 @@ void zuAnimationCombiner::postFileRead()
     if (n <= 0) {
         // Nothing to drive: no stacks.
         _boneInfoListList->removeAll();
-        _boneInfoListBase->setCount(0);
+        _boneInfoListBase->truncate(0);
         return;
     }
     // One stack per bone; entries of states the combiner does not hold are
@@ -518,7 +518,7 @@ void zuAnimationCombiner::postFileRead()
                 e->setConstantTranslation(*_animHierarchy->getBoneTranslation(b));
         }
     }
-    _boneInfoListBase->setCount(n);
+    if (!_boneInfoListBase->setCount(n)) return; // refused: the read stops on it
     recomputeBoneListBases();
     if (_animationCacheMatrixArray._count != n) {
         zuSetMemoryRefCount(_animationCacheMatrixArray, n);

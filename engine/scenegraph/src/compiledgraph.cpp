@@ -132,7 +132,10 @@ zuCompiledGraph::zuCompileError zuCompiledGraph::convertVbmlas(const zuCompileTr
             zuSmartPointer<zuBlendMatrixPaletteAttr> palette =
                 zuAdopt(zuBlendMatrixPaletteAttr::_instantiateFromPool(getMemoryPool()));
             Qel::Core::zuIntList* indices = palette->getPalette();
-            indices->setCount(blendList->getMatrixCount());
+            // Without room (the load's budget) the graph is drawn through its
+            // children, as for a matrix it cannot name.
+            if (!indices->setCount(blendList->getMatrixCount()))
+                return kVertexBlendMatrixListUnknownMatrixObject;
             for (int j = 0; j < blendList->getMatrixCount(); ++j) {
                 // A matrix the compilation did not record would be drawn
                 // with the wrong bone: the graph is drawn through its children.
@@ -295,7 +298,8 @@ zuCompiledGraph::zuCompileError zuCompiledGraph::traverse(zuCommonTraversal* t)
         zuBlendListRecord* rec = _bRecList->get(b);
         const Qel::Core::zuIntList* palette = rec->_attr->getPalette();
         zuBlendMatricesAttr* matrices = t->getBlendMatricesAttrPool()->allocate();
-        matrices->resize(palette->getCount());
+        // Without room for the palette the graph is drawn through its children.
+        if (!matrices->resize(palette->getCount())) return kNoOutputGenerated;
         for (int i = 0; i < palette->getCount(); ++i) {
             const int at = palette->get(i);
             if (_isSkin)

@@ -129,7 +129,7 @@ ZU_TRAVERSAL_RETURN compileBlendSelect(zuTraversal* traversal, zuObject* object)
         Qel::Core::zuAdopt(zuBlendMatrixPaletteAttr::_instantiateFromPool(t->getMemoryPool()));
     Qel::Core::zuIntList* indices = palette->getPalette();
     const int n = select->getBlendMatrixIndexCount();
-    indices->setCount(n);
+    if (!indices->setCount(n)) return ZU_TRAVERSAL_STOP;
     for (int i = 0; i < n; ++i) indices->set(i, select->getBlendMatrixIndex(i));
     t->getBmpaList()->append(palette);
     const int handle = zuAttrStackManager::getAttrHandle(zuBlendMatricesAttr::getClassMeta(), 0);

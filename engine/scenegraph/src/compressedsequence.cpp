@@ -29,8 +29,7 @@ constexpr uint16_t kTimeMagnitude = 0x7FFF;
 zuUnsignedShortList* ensureList(zuSmartPointer<zuUnsignedShortList>& l, zuObject* owner, int count)
 {
     if (!l) l = zuAdopt(zuUnsignedShortList::_instantiateFromPool(owner->getMemoryPool()));
-    l->setCount(count);
-    return l;
+    return l->setCount(count) ? l.get() : nullptr; // null when the load's budget refused it
 }
 
 void packQuaternions(const zuQuaternionfList* q, zuUnsignedShortList* out, float& base, float& range)
@@ -38,7 +37,7 @@ void packQuaternions(const zuQuaternionfList* q, zuUnsignedShortList* out, float
     // The core packs vec4 lists; quaternions have the same layout.
     zuSmartPointer<zuVec4fList> v = zuAdopt(zuVec4fList::_instantiate());
     const int n = q ? q->getCount() : 0;
-    v->setCount(n);
+    if (!v->setCount(n)) return;
     for (int i = 0; i < n; ++i) v->set(i, zuVec4f((*q)[i].x, (*q)[i].y, (*q)[i].z, (*q)[i].w));
     Qel::Utils::zuCompressVec4fList(v, out, base, range);
 }
@@ -85,14 +84,14 @@ void zuCompressedTransformSequence1_5Data::uncompress(zuTransformSequence1_5* se
     if ((channels & zuTransformSequence::TRANSLATION) && seq->getTranslationList() &&
         holds(_compressedTranslationList, 3 * n)) {
         zuVec3fList* l = seq->getTranslationList();
-        l->setCount(n);
+        if (!l->setCount(n)) return;
         Qel::Utils::zuUncompressVec3fArray(_compressedTranslationList->getData(), _translationBase,
                                            _translationRange, l->getData(), n);
     }
     if ((channels & zuTransformSequence::QUATERNION_ROTATION) && seq->getQuaternionList() &&
         holds(_compressedQuatList, 4 * n)) {
         zuQuaternionfList* l = seq->getQuaternionList();
-        l->setCount(n);
+        if (!l->setCount(n)) return;
         const uint16_t* codes = _compressedQuatList->getData();
         for (int i = 0; i < n; ++i) {
             zuVec4f v;
@@ -103,7 +102,7 @@ void zuCompressedTransformSequence1_5Data::uncompress(zuTransformSequence1_5* se
     if ((channels & zuTransformSequence::SCALE) && seq->getScaleList() &&
         holds(_compressedScaleList, 3 * n)) {
         zuVec3fList* l = seq->getScaleList();
-        l->setCount(n);
+        if (!l->setCount(n)) return;
         Qel::Utils::zuUncompressVec3fArray(_compressedScaleList->getData(), _scaleBase, _scaleRange,
                                            l->getData(), n);
     }
@@ -204,7 +203,7 @@ void zuCompressedAnimationSequenceQS::compressQuaternionList(const zuQuaternionf
 void zuCompressedAnimationSequenceQS::compressTimeList(const zuLongList* list)
 {
     const int n = list ? list->getCount() : 0;
-    ensureList(_compressedTimeList, this, n);
+    if (!ensureList(_compressedTimeList, this, n)) return;
     for (int i = 0; i < n; ++i) (*_compressedTimeList)[i] = encodeTime((*list)[i]);
 }
 

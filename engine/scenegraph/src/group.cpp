@@ -88,7 +88,7 @@ int zuGroup::removeChildren(const std::vector<bool>& marked)
     if (removed.empty()) return 0;
     // The children past the marks move down behind the kept ones.
     for (int i = count, n = getChildCount(); i < n; ++i) _childList->set(kept++, _childList->get(i));
-    _childList->setCount(kept);
+    _childList->truncate(kept);
     if (withdrawn) removeFlagsUp(withdrawn);
     return int(removed.size());
 }
@@ -213,13 +213,13 @@ void zuBitMask::setBitCount(unsigned int n)
     unsigned old = _bitCount;
     if (n > old && old % 32 && old / 32 < unsigned(getCount()))
         getData()[old / 32] &= (1u << (old % 32)) - 1u; // bits above the old count start cleared
-    setCount(int(wordsFor(n)));                         // new words are zero
+    (void)setCount(int(wordsFor(n)));                   // new words are zero
     _bitCount = unsigned(std::min<uint64_t>(n, uint64_t(getCount()) * 32u)); // fewer without the words
 }
 
 void zuBitMask::setBitCountUnsafe(unsigned int n)
 {
-    setCount(int(wordsFor(n)));
+    (void)setCount(int(wordsFor(n))); // fewer bits below without the words
     _bitCount = unsigned(std::min<uint64_t>(n, uint64_t(getCount()) * 32u));
 }
 
@@ -246,7 +246,7 @@ void zuBitMask::postFileRead()
     if (wordsFor(_bitCount) > words)
         _bitCount = words * 32u;
     else if (wordsFor(_bitCount) < words)
-        setCount(int(wordsFor(_bitCount)));
+        truncate(int(wordsFor(_bitCount)));
 }
 
 // ---- zuSwitch ---------------------------------------------------------------------

@@ -7,7 +7,7 @@ namespace Qel::Sg {
 void zuHeap::userInstantiate(bool fromFile)
 {
     if (fromFile) return;
-    _heap->setCount(1);
+    if (!_heap->setCount(1)) return;
     _heap->set(0, nullptr);
 }
 
@@ -36,7 +36,7 @@ struct ListSlots {
         (*list)[int(from)]->setHeapPosition(from);
     }
     void settle(uint32_t, const Held&) {}
-    void pop() { list->setCount(list->getCount() - 1); }
+    void pop() { list->truncate(list->getCount() - 1); }
 };
 } // namespace
 

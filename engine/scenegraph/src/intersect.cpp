@@ -150,9 +150,9 @@ bool selectNode(zuTraversal* t, zuNode* node, ZU_TRAVERSAL_RETURN& result)
 void zuProbe::setRayCount(int n)
 {
     n = std::max(0, n);
-    _rays->setCount(n);
+    if (!_rays->setCount(n)) return;
     const int before = _intersectFaceType->getCount();
-    _intersectFaceType->setCount(n);
+    if (!_intersectFaceType->setCount(n)) return;
     for (int i = before; i < n; ++i) _intersectFaceType->set(i, zuRay::ISET_BOTH);
 }
 
@@ -274,7 +274,7 @@ zuVolume* zuIntersectTraversal::scratchVolume(const zuVolume* bound)
 {
     const int h = bound->getVolumeClassHandle();
     if (h < 0) return nullptr;
-    if (h >= _volumes->getCount()) _volumes->setCount(h + 1);
+    if (h >= _volumes->getCount() && !_volumes->setCount(h + 1)) return nullptr;
     zuVolume* v = _volumes->get(h);
     if (!v || v->getType() != bound->getType()) {
         zuSmartPointer<zuObject> made = bound->getType()->createInstanceRef(getMemoryPool());

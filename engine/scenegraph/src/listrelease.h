@@ -8,8 +8,8 @@ namespace Qel::Sg {
 // Empties a list: count and capacity 0 (the list object stays).
 inline void releaseList(Qel::Core::zuDataList* l)
 {
-    l->setCount(0);
-    l->setCapacity(0);
+    l->truncate(0);
+    (void)l->setCapacity(0); // giving the block back cannot be refused
 }
 
 } // namespace Qel::Sg

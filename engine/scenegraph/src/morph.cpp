@@ -71,9 +71,9 @@ int keepValidEntries(zuIntList* numbers, zuVec3fList* vectors, int vertexCount)
     }
     const bool closed = end < numbers->getCount() && end + 1 == numbers->getCount();
     if (dropped || !closed) {
-        numbers->setCount(kept);
+        numbers->truncate(kept);
         numbers->append(zuMorphBase::kEndMarker);
-        if (vectors && dropped) vectors->setCount(kept);
+        if (vectors && dropped) vectors->truncate(kept);
     }
     return dropped;
 }
@@ -92,7 +92,7 @@ bool zuMorphBase::configurePrimitive(int type, unsigned int count, unsigned int 
         if (!_stripLengths)
             _stripLengths =
                 Qel::Core::zuAdopt(Qel::Gfx::zuPrimLengthArray::_instantiateFromPool(getMemoryPool()));
-        _stripLengths->setCount(int(count));
+        if (!_stripLengths->setCount(int(count))) return false;
     }
     return true;
 }
@@ -118,10 +118,10 @@ void zuMorphBase::setMaxCoefficients(int count)
     if (!_posIndexList) _posIndexList = Qel::Core::zuAdopt(zuIntListList::_instantiate());
     if (!_normDispList) _normDispList = Qel::Core::zuAdopt(zuVec3fListList::_instantiate());
     if (!_normIndexList) _normIndexList = Qel::Core::zuAdopt(zuIntListList::_instantiate());
-    _posDispList->setCount(count);
-    _posIndexList->setCount(count);
-    _normDispList->setCount(count);
-    _normIndexList->setCount(count);
+    if (!_posDispList->setCount(count)) return;
+    if (!_posIndexList->setCount(count)) return;
+    if (!_normDispList->setCount(count)) return;
+    if (!_normIndexList->setCount(count)) return;
 }
 
 void zuMorphBase::setDisplacements(zuVec3fListList* displacements, zuIntListList* indices, int target,
@@ -222,8 +222,12 @@ void zuMorphInstance::setBase(zuMorphBase* base)
     if (const zuVertexArray* source = base ? base->getVertexArray() : nullptr) {
         _morphVa = Qel::Core::zuAdopt(zuVertexArray::_instantiate());
         const int n = source->getVertexCount();
-        _morphVa->configure(source->getFormat(), n, source->getUsage() | kUsageRewritten,
-                            source->getStorage());
+        if (!_morphVa->configure(source->getFormat(), n, source->getUsage() | kUsageRewritten,
+                                 source->getStorage())) {
+            // The growth was refused (the load's budget): no morphed copy.
+            _morphVa.reset();
+            return;
+        }
         for (int i = 0; i < n; ++i) zuVertexArray::copyVertex(_morphVa, i, source, i, source->getFormat());
         _morphVa->finish();
     }

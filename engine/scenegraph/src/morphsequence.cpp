@@ -70,8 +70,8 @@ void zuMorphSequence::setKeyFrameTimeOffset(double seconds)
 
 void zuMorphSequence::sizeChannel(zuMorphSequenceData* data, int keys) const
 {
-    data->_dataList->setCount(keys);
-    if (_interpolationMethod == BEZIER) data->_interpList->setCount(2 * keys);
+    if (!data->_dataList->setCount(keys)) return;
+    if (_interpolationMethod == BEZIER && !data->_interpList->setCount(2 * keys)) return;
 }
 
 // ---- master keys ------------------------------------------------------------------------------
@@ -79,7 +79,7 @@ void zuMorphSequence::sizeChannel(zuMorphSequenceData* data, int keys) const
 void zuMorphSequence::setKeyFrameCount(int count)
 {
     if (count < 0) return;
-    _timeList->setCount(count);
+    if (!_timeList->setCount(count)) return;
     _keyCount = count;
     _lastKey = 0;
     for (int c = 0; c < _coefList->getCount(); ++c)
@@ -131,7 +131,7 @@ void zuMorphSequence::removeKeyFrame(int key)
 void zuMorphSequence::setCoefficientCount(int count)
 {
     if (count < 0) return;
-    _coefList->setCount(count);
+    if (!_coefList->setCount(count)) return;
     for (int i = std::max(0, _coefCount); i < count; ++i) {
         zuSmartPointer<zuMorphSequenceData> d = Qel::Core::zuAdopt(zuMorphSequenceData::_instantiate());
         if (_keyCount > 0) sizeChannel(d, _keyCount);
@@ -145,7 +145,7 @@ void zuMorphSequence::setKeyFrameCount(int channel, int count)
     zuMorphSequenceData* d = getChannel(channel);
     if (!d || count < 0) return;
     d->_keyCount = count;
-    d->_timeList->setCount(count);
+    if (!d->_timeList->setCount(count)) return;
     sizeChannel(d, count);
     d->_lastKey = 0;
 }
@@ -207,7 +207,7 @@ void zuMorphSequence::setKeyCoefficient(int channel, const zuFloatList* values)
     zuMorphSequenceData* d = getChannel(channel);
     if (!d || !values) return;
     const int keys = std::max(0, d->_keyCount > 0 ? d->_keyCount : _keyCount);
-    if (d->_dataList->getCount() < keys) d->_dataList->setCount(keys);
+    if (d->_dataList->getCount() < keys && !d->_dataList->setCount(keys)) return;
     for (int k = 0; k < keys && k < values->getCount(); ++k) d->_dataList->set(k, values->get(k));
 }
 
@@ -222,7 +222,7 @@ void zuMorphSequence::setInterpolationData(int channel, int key, float a, float 
     zuMorphSequenceData* d = getChannel(channel);
     if (!d || key < 0) return;
     const int keys = d->_keyCount > 0 ? d->_keyCount : _keyCount;
-    if (d->_interpList->getCount() < 2 * keys) d->_interpList->setCount(2 * keys);
+    if (d->_interpList->getCount() < 2 * keys && !d->_interpList->setCount(2 * keys)) return;
     if (2 * key + 1 >= d->_interpList->getCount()) return;
     d->_interpList->set(2 * key, a);
     d->_interpList->set(2 * key + 1, b);

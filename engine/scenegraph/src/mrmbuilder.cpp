@@ -3,6 +3,7 @@
 // over edge numbers) and writes the output arrays once at the end.
 #include <zusg/zuMultiResolutionMesh.h>
 
+#include <zucore/zuLoadBudget.h>
 #include <zucore/zuReport.h>
 
 #include "heaporder.h"
@@ -923,7 +924,8 @@ struct zuMultiResolutionMeshBuilder {
     // The vertex history holds the collapsed vertices in collapse order, then
     // the vertices left; the face history the removed triangles in removal
     // order, then the triangles left. Both are written from their ends.
-    void writeArrays()
+    // False when a list's growth was refused (the load's budget).
+    bool writeArrays()
     {
         std::vector<int> output(vertexHistory.rbegin(), vertexHistory.rend());
         const int vertexCount = int(output.size());
@@ -945,7 +947,7 @@ struct zuMultiResolutionMeshBuilder {
         }
         core._vertexArray->finish();
 
-        core._proxyArray->setCount(vertexCount);
+        if (!core._proxyArray->setCount(vertexCount)) return false;
         int leading = 0;
         while (leading < vertexCount && carried[size_t(output[size_t(leading)])].parent < 0) {
             core._proxyArray->set(leading, uint16_t(leading));
@@ -958,7 +960,7 @@ struct zuMultiResolutionMeshBuilder {
         }
 
         const int faceCount = int(faceHistory.size());
-        core._folderArray->setCount(faceCount);
+        if (!core._folderArray->setCount(faceCount)) return false;
         uint16_t* out = core._indexArray->getData16();
         for (int i = 0; i < faceCount; ++i) {
             const int number = faceHistory[size_t(faceCount - 1 - i)];
@@ -968,6 +970,7 @@ struct zuMultiResolutionMeshBuilder {
             for (int k = 0; k < 3; ++k)
                 out[3 * i + k] = finalIndex[size_t(originals[size_t(number)].original[k])];
         }
+        return true;
     }
 };
 
@@ -1038,9 +1041,12 @@ zuResult zuMultiResolutionMeshCore::generate()
 
     _maximumPolygonCount = uint32_t(b.faceHistory.size());
     _maximumVertexCount = uint16_t(b.vertexHistory.size());
-    _vertexArray->configure(b.format, _maximumVertexCount);
-    _indexArray->configure(int(3 * _maximumPolygonCount), zuIndexArray::k16Bit);
-    b.writeArrays();
+    // A refused growth (the load's budget) fails the build before anything
+    // is written into arrays that did not grow.
+    if (Qel::Core::zuLoadBudget::currentRefused() ||
+        !_vertexArray->configure(b.format, _maximumVertexCount) ||
+        !_indexArray->configure(int(3 * _maximumPolygonCount), zuIndexArray::k16Bit) || !b.writeArrays())
+        return Qel::Core::kFailure;
     return Qel::Core::kSuccess;
 }
 

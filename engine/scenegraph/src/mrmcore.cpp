@@ -10,6 +10,7 @@
 #include "mrmrules.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace Qel::Sg {
 
@@ -121,7 +122,12 @@ void zuMultiResolutionMeshCore::computeOptimal(_edge* edge, uint32_t format) con
     }
     if (!edge->_optimal) edge->_optimal = newVertex();
     _vertex* n = edge->_optimal;
-    n->_que->setCount(kQuadricSize);
+    // A refused growth (the load's budget) leaves the edge uncollapsed; the
+    // build then fails on the refusal.
+    if (!n->_que->setCount(kQuadricSize)) {
+        edge->setHeapKey(std::numeric_limits<float>::max());
+        return;
+    }
     float* q = n->_que->getData();
     const float *qa = quadricOf(a), *qb = quadricOf(b);
     for (int k = 0; k < kQuadricSize; ++k) q[k] = qa[k] + qb[k];
@@ -133,16 +139,16 @@ void zuMultiResolutionMeshCore::computeOptimal(_edge* edge, uint32_t format) con
     if (f.hasColor()) n->_colors = (a->_colors + b->_colors) * 0.5f;
     makeAttributeLists(n, format);
     if (const int uv = std::min(countOf(a->_textures), countOf(b->_textures)); uv > 0) {
-        n->_textures->setCount(uv);
+        if (!n->_textures->setCount(uv)) return;
         for (int k = 0; k < uv; ++k)
             n->_textures->set(k, (a->_textures->get(k) + b->_textures->get(k)) * 0.5f);
     }
     if (const int w = countOf(a->_blendWeights); w > 0) {
-        n->_blendWeights->setCount(w);
+        if (!n->_blendWeights->setCount(w)) return;
         for (int k = 0; k < w; ++k) n->_blendWeights->set(k, a->_blendWeights->get(k));
     }
     if (const int w = countOf(a->_blendIndices); w > 0) {
-        n->_blendIndices->setCount(w);
+        if (!n->_blendIndices->setCount(w)) return;
         for (int k = 0; k < w; ++k) n->_blendIndices->set(k, a->_blendIndices->get(k));
     }
     edge->setHeapKey(computeCost(a, b, n, true));

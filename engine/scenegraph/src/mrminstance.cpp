@@ -41,7 +41,8 @@ void zuMultiResolutionMeshInstance::setMultiResolutionMeshCore(zuMultiResolution
     const zuIndexArray* source = core->getIndexArray();
     const int indexCount = int(3 * core->getMaximumPolygonCount());
     _currentPolygonCount = core->getMinimumPolygonCount();
-    if (!_instanceArray->configure(indexCount, zuIndexArray::k16Bit)) {
+    if (!_instanceArray->configure(indexCount, zuIndexArray::k16Bit) ||
+        !_terminalArray->setCount(source->getCount())) {
         // The indices could not be had (the load's budget refused them).
         _mrmCore = nullptr;
         _currentPolygonCount = 0;
@@ -50,7 +51,6 @@ void zuMultiResolutionMeshInstance::setMultiResolutionMeshCore(zuMultiResolution
     }
     uint16_t* out = _instanceArray->getData16();
     for (int i = 0; i < indexCount; ++i) out[i] = uint16_t(source->get(i));
-    _terminalArray->setCount(source->getCount());
     // One mark per vertex number (the vertices can outnumber the indices).
     _terminalArrayBits->setBitCount(
         unsigned(std::max(source->getCount(), int(core->getMaximumVertexCount()))));

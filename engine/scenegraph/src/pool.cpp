@@ -6,7 +6,7 @@ namespace Qel::Sg {
 
 void zuObjectPool::fill(zuMetaObject* type, int from, int newCount)
 {
-    setCount(newCount);
+    if (!setCount(newCount)) return;
     for (int i = from; i < newCount; ++i) {
         // The list takes its own reference; the creation's one is dropped.
         zuSmartPointer<zuObject> o = Qel::Core::zuAdopt(type->createInstance(getMemoryPool()));

@@ -147,7 +147,7 @@ zuSmartPointer<zuPrimLengthArray> newLengths(zuMemoryPool* pool, const std::vect
 zuSmartPointer<zuPrimLengthArray> newLengths(zuMemoryPool* pool, const int* lengths, size_t count)
 {
     zuSmartPointer<zuPrimLengthArray> l = Qel::Core::zuAdopt(zuPrimLengthArray::_instantiateFromPool(pool));
-    l->setCount(int(count));
+    if (!l->setCount(int(count))) return {};
     if (count) std::memcpy(l->getData(), lengths, count * sizeof(int));
     return l;
 }

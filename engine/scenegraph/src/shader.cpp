@@ -26,14 +26,14 @@ void zuShader::setPassCount(int n)
 {
     if (n < 0) n = 0;
     const int old = getPassCount();
-    _attrLists->setCount(n);
+    if (!_attrLists->setCount(n)) return;
     for (int i = old; i < n; ++i)
         _attrLists->set(i, zuAdopt(zuAttrList::_instantiateFromPool(getMemoryPool())));
     // Existing passes keep their matrices, model-view attributes and bits.
     const int oldMatrices = _transformList->getCount();
-    _transformList->setCount(n);
+    if (!_transformList->setCount(n)) return;
     for (int i = oldMatrices; i < n; ++i) _transformList->set(i, zuMatrix44f::identity());
-    _mvmList->setCount(n);
+    if (!_mvmList->setCount(n)) return;
     const unsigned oldBits = _passMask->getBitCount();
     _passMask->setBitCount(unsigned(n));
     for (unsigned i = oldBits; i < unsigned(n); ++i) _passMask->setBit(i);

@@ -200,7 +200,7 @@ zuSmartPointer<zuObject> zuIniShaderFactory::fillList(zuMetaObject* type, const 
     auto* data = static_cast<Qel::Core::zuDataList*>(list.get());
     const size_t size = type->getElementSize();
     if (size == 0 || size > 8) return {}; // records are not filled from words
-    data->setCount(n);
+    if (!data->setCount(n)) return {};
     for (int i = 0; i < n; ++i)
         if (!convertWord(words.get(i).c_str(), type->getElementKind(), size, data->getElement(i))) return {};
     return list;

@@ -35,9 +35,9 @@ void redefineInherited(zuMetaObject* type, std::initializer_list<const char*> na
 void zuShaderData::setPassCount(int n)
 {
     if (n < 0) n = 0;
-    _attrPushLists->setCount(n);
-    _attrPopLists->setCount(n);
-    _childLists->setCount(n);
+    if (!_attrPushLists->setCount(n)) return;
+    if (!_attrPopLists->setCount(n)) return;
+    if (!_childLists->setCount(n)) return;
 }
 
 void zuShaderData::appendPass(zuAttrList* push, zuAttrList* pop, zuNodeList* children)
@@ -63,10 +63,10 @@ void zuShaderData::postFileRead()
     if (!_childLists) _childLists = zuAdopt(zuNodeListList::_instantiateFromPool(getMemoryPool()));
     const int passes = _attrPushLists->getCount();
     // The pass loop reads pop list i for every push list i.
-    if (_attrPopLists->getCount() != passes) _attrPopLists->setCount(passes);
+    if (_attrPopLists->getCount() != passes && !_attrPopLists->setCount(passes)) return;
     if (_childLists->getCount() != passes) {
-        _childLists->setCount(0);
-        _childLists->setCount(passes);
+        _childLists->truncate(0);
+        if (!_childLists->setCount(passes)) return;
     }
 }
 

@@ -48,8 +48,8 @@ void zuBlendMatrixSelect::setBlendMatrixIndexCount(int n)
 {
     if (n < 0) return;
     if (!_blendMatrixIndices) _blendMatrixIndices = Qel::Core::zuAdopt(Qel::Core::zuIntList::_instantiate());
-    if (n > _blendMatrixIndices->getCapacity()) _blendMatrixIndices->setCapacity(n);
-    _blendMatrixIndices->setCount(n);
+    if (n > _blendMatrixIndices->getCapacity() && !_blendMatrixIndices->setCapacity(n)) return;
+    if (!_blendMatrixIndices->setCount(n)) return;
 }
 
 void zuBlendMatrixSelect::postFileRead()
@@ -293,7 +293,7 @@ ZU_TRAVERSAL_RETURN zuCommonTraverseBlendMatrixSelect(zuTraversal* traversal, zu
         }
     }
     zuBlendMatricesAttr* matrices = t->getBlendMatricesAttrPool()->allocate();
-    matrices->resize(n);
+    if (!matrices->resize(n)) return ZU_TRAVERSAL_PRUNE; // no room: not drawn with wrong bones
     for (int i = 0; i < n; ++i) matrices->getEntry(i) = palette[select->getBlendMatrixIndex(i)];
     const int handle = zuAttrStackManager::getAttrHandle(zuBlendMatricesAttr::getClassMeta(), 0);
     zuAttrStackManager* stack = t->getAttrStackManager();

@@ -39,7 +39,7 @@ int compareKeys(const void* a, const void* b)
 
 void fillOrder(zuIntList* order, int n)
 {
-    order->setCount(n);
+    if (!order->setCount(n)) return;
     int32_t* d = order->getData();
     for (int i = 0; i < n; ++i) d[i] = i;
 }
@@ -54,7 +54,7 @@ void appendAll(zuObjectListBase* out, const zuObjectListBase* in)
 {
     const int n = in->getCount();
     if (out->getCount() + n > out->getCapacity())
-        out->setCapacity(std::max(out->getCount() + n, 2 * out->getCapacity()));
+        (void)out->setCapacity(std::max(out->getCount() + n, 2 * out->getCapacity())); // a hint
     for (int i = 0; i < n; ++i) out->append((*in)[i]);
 }
 
@@ -411,7 +411,7 @@ void zuSorter::sortByDistance(zuIntList* order, const zuRenderPackageList* packa
     if (!_sortKeys)
         _sortKeys = Qel::Core::zuAdopt(Qel::Core::zuLongList::_instantiateFromPool(getMemoryPool()));
     const int n = order->getCount();
-    _sortKeys->setCount(n);
+    if (!_sortKeys->setCount(n)) return;
     int64_t* keys = _sortKeys->getData();
     int32_t* d = order->getData();
     for (int i = 0; i < n; ++i) {
@@ -463,7 +463,8 @@ void zuSorter::reduceOne(zuRenderPackage* p, const zuNonRefCountedAttrList*& pre
     if (state != previousState || !previousState) {
         const int n = state ? state->getCount() : 0;
         const int needed = out->getCount() + n + _prevList->getCount();
-        if (needed > out->getCapacity()) out->setCapacity(std::max(needed, 2 * out->getCapacity()));
+        if (needed > out->getCapacity()) // a hint: the appends below grow the list themselves
+            (void)out->setCapacity(std::max(needed, 2 * out->getCapacity()));
         for (int i = 0; i < n; ++i) {
             zuAttr* a = (*state)[i];
             int handle = manager->getAttrHandleSafe(a);

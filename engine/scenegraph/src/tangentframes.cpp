@@ -65,7 +65,7 @@ TangentFrames tangentFrames(const zuVec3f* positions, const zuVec2f* uvs, int ve
 zuSmartPointer<zuVec3fList> toList(Qel::Core::zuMemoryPool* pool, const std::vector<zuVec3f>& values)
 {
     zuSmartPointer<zuVec3fList> list = Qel::Core::zuAdopt(zuVec3fList::_instantiateFromPool(pool));
-    list->setCount(int(values.size()));
+    if (!list->setCount(int(values.size()))) return {};
     std::copy(values.begin(), values.end(), list->getData());
     return list;
 }

@@ -20,8 +20,12 @@ namespace {
 
 template <class List> List* newList(zuObject* owner, int count)
 {
+    // Null when the growth was refused (the load's budget).
     List* l = List::_instantiateFromPool(owner->getMemoryPool());
-    l->setCount(count);
+    if (l && !l->setCount(count)) {
+        l->release();
+        return nullptr;
+    }
     return l;
 }
 
@@ -321,7 +325,7 @@ void zuTransformSequence1_5::setInterpolationData(int i, DRIVEN_CHANNEL channel,
     else if (channel == SCALE)
         controls = _interpolationDataScale;
     if (!controls || i < 0) return;
-    if (controls->getCount() == 0) controls->setCount(2 * getKeyFrameCount());
+    if (controls->getCount() == 0 && !controls->setCount(2 * getKeyFrameCount())) return;
     if (2 * i + 1 >= controls->getCount()) return;
     controls->set(2 * i, c0);
     controls->set(2 * i + 1, c1);
@@ -408,10 +412,11 @@ void zuTransformSequence1_5::removeKeyFrame(int i)
 void zuTransformSequence1_5::setKeyFrameCount(int n)
 {
     if (n < 0) n = 0;
-    if (_timeListLong) _timeListLong->setCount(n);
-    if ((_drivenChannels & TRANSLATION) && _xlateList) _xlateList->setCount(n);
-    if ((_drivenChannels & (QUATERNION_ROTATION | EULER_ROTATION)) && _quatList) _quatList->setCount(n);
-    if ((_drivenChannels & SCALE) && _scaleList) _scaleList->setCount(n);
+    if (_timeListLong && !_timeListLong->setCount(n)) return;
+    if ((_drivenChannels & TRANSLATION) && _xlateList && !_xlateList->setCount(n)) return;
+    if ((_drivenChannels & (QUATERNION_ROTATION | EULER_ROTATION)) && _quatList && !_quatList->setCount(n))
+        return;
+    if ((_drivenChannels & SCALE) && _scaleList && !_scaleList->setCount(n)) return;
 }
 
 void zuTransformSequence1_5::validateKeyframes()
@@ -560,7 +565,7 @@ void zuTransformSequence1_5::makeConcrete(zuMetaObject* storedType)
         if (_timeList) {
             for (int i = 0, n = _timeList->getCount(); i < n; ++i)
                 _timeListLong->append(nanosecondsFromSeconds(_timeList->get(i)));
-            _timeList->setCount(0);
+            _timeList->truncate(0);
         }
         if (_startTime >= 0) _keyframeTimeOffset = nanosecondsFromSeconds(_startTime);
     }

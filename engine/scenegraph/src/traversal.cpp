@@ -75,7 +75,7 @@ void zuTraversal::_setFunction(zuTraversalFunctionList* table, zuMetaObject* nod
         h = table->getCount();
         nodeClass->setClassHandle(h);
     }
-    if (h >= table->getCount()) table->setCount(h + 1);
+    if (h >= table->getCount() && !table->setCount(h + 1)) return;
     table->getData()[h] = fn;
 }
 

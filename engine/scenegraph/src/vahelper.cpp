@@ -197,7 +197,7 @@ void zuVertexArrayHelper::removeDegenerate(zuIndexArray* indices)
         indices->set(kept++, b);
         indices->set(kept++, c);
     }
-    indices->configure(kept, indices->getIndexType());
+    (void)indices->configure(kept, indices->getIndexType()); // fewer indices: nothing to refuse
 }
 
 void zuVertexArrayHelper::removeDegenerate(zuGeometryAttr* attr)

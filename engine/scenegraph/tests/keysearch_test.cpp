@@ -335,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      s->setInterpolationMethod(TS::QUATERNION_ROTATION, TS::LINEAR);
                                  }},
                       InsideCase{"RotationKeysMissing", TS::REPEAT, 0, kEleven, false,
-                                 [](zuTransformSequence1_5* s) { s->getQuaternionList()->setCount(0); }},
+                                 [](zuTransformSequence1_5* s) { s->getQuaternionList()->truncate(0); }},
                       InsideCase{"UniformTimes", TS::REPEAT, 0, kEleven, false,
                                  [](zuTransformSequence1_5* s) { s->setUniformTimeState(true); }}),
     [](const ::testing::TestParamInfo<InsideCase>& i) { return std::string(i.param.name); });

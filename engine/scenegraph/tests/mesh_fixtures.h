@@ -37,7 +37,7 @@ inline zuSmartPointer<zuVertexArray> vertexArray(const std::vector<zuVec3f>& pos
                                                  uint32_t format = kPos)
 {
     auto va = make<zuVertexArray>();
-    va->configure(format, int(positions.size()));
+    EXPECT_TRUE(va->configure(format, int(positions.size())));
     for (int i = 0; i < int(positions.size()); ++i) va->setPosition(i, positions[size_t(i)]);
     return va;
 }
@@ -62,7 +62,7 @@ inline zuSmartPointer<zuGeometryAttr> drawable(int type, const std::vector<zuVec
 inline zuSmartPointer<zuIndexArray> indexArray(const std::vector<uint32_t>& values, bool wide = false)
 {
     auto ia = make<zuIndexArray>();
-    ia->configure(int(values.size()), wide ? zuIndexArray::k32Bit : zuIndexArray::k16Bit);
+    EXPECT_TRUE(ia->configure(int(values.size()), wide ? zuIndexArray::k32Bit : zuIndexArray::k16Bit));
     for (int i = 0; i < int(values.size()); ++i) ia->set(i, values[size_t(i)]);
     return ia;
 }

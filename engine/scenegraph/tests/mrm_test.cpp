@@ -8,6 +8,8 @@
 #include <zusg/zuCompileTraversal.h>
 #include <zusg/zuCompiledGraph.h>
 
+#include <zucore/zuLoadBudget.h>
+
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -151,6 +153,33 @@ TEST_P(MrmByPolicy, OneTriangleEndsWithNoFace)
     EXPECT_TRUE(core->isConsistent());
 }
 
+// A growth the load's budget refuses fails the build where it is counted:
+// generate answers failure, and nothing is written into the lists and
+// arrays that did not grow (before, the collapse and the output wrote
+// through the data of lists and arrays whose growth was refused).
+TEST_P(MrmByPolicy, ARefusedGrowthFailsTheBuild)
+{
+    using Qel::Core::zuLoadBudget;
+    uint64_t whole = 0;
+    {
+        auto core = coreOf(meshes::sphere(12, 8), GetParam().policy);
+        zuLoadBudget budget(uint64_t(1) << 40);
+        const zuLoadBudget::Use counting(&budget);
+        ASSERT_EQ(core->generate(), Qel::Core::kSuccess);
+        whole = budget.takenBytes();
+    }
+    ASSERT_GT(whole, 0u);
+    for (uint64_t bound : {uint64_t(0), whole / 4, whole / 2}) {
+        auto core = coreOf(meshes::sphere(12, 8), GetParam().policy);
+        zuLoadBudget budget(bound, "the setting maxModelMiB");
+        {
+            const zuLoadBudget::Use counting(&budget);
+            EXPECT_EQ(core->generate(), Qel::Core::kFailure) << bound;
+        }
+        EXPECT_TRUE(budget.refused()) << bound;
+    }
+}
+
 TEST_P(MrmByPolicy, ProxiesPointBelowTheirVertexAndLevelsArePrefixes)
 {
     auto core = coreOf(meshes::sphere(12, 8), GetParam().policy);
@@ -191,7 +220,7 @@ struct LoneEdge {
     LoneEdge(zuVec3f pa, zuVec3f pb)
     {
         for (_vertex* v : {a.get(), b.get()}) {
-            v->_que->setCount(10);
+            EXPECT_TRUE(v->_que->setCount(10));
             v->_neighborFaces = make<_faceList>();
         }
         a->_position = pa;

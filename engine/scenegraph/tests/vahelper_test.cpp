@@ -126,7 +126,7 @@ TEST(VertexArrayHelperVertices, InterpolationBlendsEachComponentAndKeepsTheOther
 {
     const uint32_t format = zuVertexFormat::make(true, true, true, 1, 1, 0);
     auto va = make<zuVertexArray>();
-    va->configure(format, 3);
+    EXPECT_TRUE(va->configure(format, 3));
     va->setPosition(0, {0, 0, 0});
     va->setPosition(1, {4, 8, -2});
     va->setNormal(0, {1, 0, 0});
@@ -150,7 +150,7 @@ TEST(VertexArrayHelperVertices, InterpolationBlendsEachComponentAndKeepsTheOther
 TEST(VertexArrayHelperVertices, OpposedNormalsInterpolateToTheFallbackNormal)
 {
     auto va = make<zuVertexArray>();
-    va->configure(kPosNormal, 3);
+    EXPECT_TRUE(va->configure(kPosNormal, 3));
     va->setNormal(0, {0, 0, 1});
     va->setNormal(1, {0, 0, -1});
     helper()->interpolateVertex(va, va, 0, 1, 2, 0.5f, kPosNormal);
@@ -231,7 +231,7 @@ TEST(VertexArrayHelperWelding, EveryComponentTakesPartInTheComparison)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto va = make<zuVertexArray>();
-        va->configure(c.format, 3); // three vertices at the origin
+        EXPECT_TRUE(va->configure(c.format, 3)); // three vertices at the origin
         c.differ(va);
         zuSmartPointer<zuVertexArray> welded;
         zuSmartPointer<zuIndexArray> indices;
@@ -264,7 +264,7 @@ TEST(VertexArrayHelperWelding, LargeArraysWeldAsTheReferenceAndWidenTheIndices)
     // texture coordinate that splits some of them: above 65,535 distinct.
     const int positions = 66000;
     auto va = make<zuVertexArray>();
-    va->configure(kPosUv, 2 * positions);
+    EXPECT_TRUE(va->configure(kPosUv, 2 * positions));
     for (int i = 0; i < 2 * positions; ++i) {
         const int v = int((uint64_t(i) * 7919u) % uint64_t(positions));
         va->setPosition(i, {float(v % 300), float(v / 300), 0.5f});

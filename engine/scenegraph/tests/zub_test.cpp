@@ -357,7 +357,7 @@ TEST(SceneFiles, OlderSequencesAndTimeTransformsAreConverted)
     seconds->append({0.5, 1.25, 4.0});
     seq->getType()->getMetaField("_timeList")->setObject(seq, seconds);
     seq->getType()->getMetaField("_startTime")->setFromText(seq, "2.5");
-    seq->getTranslationList()->setCount(3);
+    EXPECT_TRUE(seq->getTranslationList()->setCount(3));
     auto moving = make<zuTransform>("moving");
     moving->setTransformSource(seq);
     auto shift = make<zuTimeTransform1_5>("shift");

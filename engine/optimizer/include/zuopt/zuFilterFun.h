@@ -33,11 +33,12 @@ class zuZFilterWeightList : public Qel::Core::zuTObjectList<zuZFilterWeight> {
     ZU_DECLARE_CLASS(zuZFilterWeightList)
 public:
     // Makes room for ceil(2 w + 1) entries, all reset to pixel 0 and weight
-    // 0, none in use; entries already there are reused.
-    void prepare(double halfWidth);
+    // 0, none in use; entries already there are reused. False when the
+    // growth was refused (the load's budget).
+    [[nodiscard]] bool prepare(double halfWidth);
     // Writes the entry at index `_n` (a new one when all are taken) and
-    // counts it.
-    void add(int pixel, double weight);
+    // counts it; false when a new one was refused.
+    bool add(int pixel, double weight);
     int getUsedCount() const { return _n; }
     // Multiplies every used weight by 1/sum when the weights (summed in
     // single precision) are outside [0.9999995, 1.0000005].
@@ -53,8 +54,9 @@ protected:
 class zuZFilterWeightListList : public Qel::Core::zuTObjectList<zuZFilterWeightList> {
     ZU_DECLARE_CLASS(zuZFilterWeightListList)
 public:
-    // n lists, each prepared for the half width (reused when there are n).
-    void prepare(int n, double halfWidth);
+    // n lists, each prepared for the half width (reused when there are n);
+    // false when the growth was refused (the load's budget).
+    [[nodiscard]] bool prepare(int n, double halfWidth);
 };
 
 class zuFilterFun : public zuObject {
@@ -73,8 +75,9 @@ public:
     // destination and m source samples, centre c and window half width w,
     // into `list` (which is prepared by the caller).
     void computeContributors(zuZFilterWeightList* list, double c, double w, int n, int m);
-    // The contributions of every position of an axis into `lists`.
-    void computeAxis(zuZFilterWeightListList* lists, int n, int m);
+    // The contributions of every position of an axis into `lists`; false
+    // when the growth was refused (the load's budget).
+    [[nodiscard]] bool computeAxis(zuZFilterWeightListList* lists, int n, int m);
 };
 
 class zuSerialFilterFun : public zuFilterFun {

@@ -104,7 +104,8 @@ public:
 
     // Clears the counts (the cells become the not-yet-filled cache) and
     // sizes the work lists for the palette.
-    void prepareInverseMap(const Qel::Gfx::zuClut* palette);
+    // False when the growth was refused (the load's budget).
+    [[nodiscard]] bool prepareInverseMap(const Qel::Gfx::zuClut* palette);
     // The palette index of a cell (its cache entry, filled when empty).
     uint32_t lookup(const uint32_t q[4], const Qel::Gfx::zuClut* palette)
     {

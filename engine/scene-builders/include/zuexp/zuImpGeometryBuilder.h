@@ -52,22 +52,25 @@ public:
     bool readXMLFile(zuImpSceneGraphBuilder* root, const char* folder) override;
 
     // ---- filling the tables ----
-    void setVerticesCount(int n);
+    // The count setters answer false when the growth was refused (the
+    // load's budget: the build stops on it); the entry setters ignore an
+    // index past the count.
+    bool setVerticesCount(int n);
     void setVertex(int i, const zuVec3f& p);
     int getVerticesCount() const { return _vertexCache ? _vertexCache->getCount() : 0; }
-    void setNormalCount(int n);
+    bool setNormalCount(int n);
     void setNormal(int i, const zuVec3f& n);
-    void setVertexColorCount(int n);
+    bool setVertexColorCount(int n);
     void setVertexColor(int i, const zuVec4f& c);
-    void setUVSetCount(int n);
+    bool setUVSetCount(int n);
     int getUVSetCount() const { return _uvSets ? _uvSets->getCount() : 0; }
-    void setTextureCoordCount(int set, int n);
+    bool setTextureCoordCount(int set, int n);
     int getTextureCoordCount(int set) const;
     void setTextureCoord(int set, int i, const zuVec3f& uv);
     // Appends the triangle; answers its index (-1 for null).
     int addTriangle(zuImpTriangle* triangle);
     int getTriangleCount() const { return _triangleCache ? _triangleCache->getCount() : 0; }
-    void setShaderCount(int n);
+    bool setShaderCount(int n);
     int getShaderCount() const { return _shaders ? _shaders->getCount() : 0; }
     void setShader(int i, zuImpShaderBuilder* shader);
     zuImpShaderBuilder* getShader(int i) const { return _shaders ? _shaders->get(i) : nullptr; }
@@ -193,7 +196,8 @@ protected:
     uint32_t vertexFormat(int textureSetCount, bool colors, bool indexed) const;
     // Reports arrays above 65536 vertices (one report site for both forms)
     // and lays the array out.
-    void configureVertexArray(zuVertexArray* vertices, uint32_t format, unsigned count);
+    // False when the growth was refused (the load's budget).
+    [[nodiscard]] bool configureVertexArray(zuVertexArray* vertices, uint32_t format, unsigned count);
     // Writes the table's vertex `id` as vertex `next` and advances `next`.
     void addVertexToVertexArray(zuVertexArray* vertices, int& next, const zuImpInternalVertexTable& table,
                                 int id, const zuImpShaderBuilder* shader,

@@ -106,7 +106,8 @@ public:
     // Room for this many vertices (a hint; the table grows past it).
     void reserve(int vertices);
     // Gives every vertex its output index and fills the reverse pairs.
-    void buildReverseIndex();
+    // False when the growth was refused (the load's budget).
+    [[nodiscard]] bool buildReverseIndex();
 
     int getBucketCount() const { return int(_bucketSize.size()); }
     int getVertexCount() const { return int(_records.size()); }

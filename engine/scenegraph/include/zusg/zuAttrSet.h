@@ -25,10 +25,8 @@ public:
 
     zuAttrList* getAttrs() const { return _attributes; }
     int getAttrCount() const { return _attributes ? _attributes->getCount() : 0; }
-    void setAttrCount(int n)
-    {
-        if (_attributes && n >= 0) _attributes->setCount(n);
-    }
+    // False when the growth was refused (the list is then as it was).
+    bool setAttrCount(int n) { return _attributes && n >= 0 && _attributes->setCount(n); }
     // Null for an index out of range.
     zuAttr* getAttr(int i) const { return _attributes ? _attributes->get(i) : nullptr; }
     void setAttr(int i, zuAttr* a)
@@ -121,10 +119,8 @@ class zuLightSet : public zuNode {
 public:
     Qel::Attrs::zuLightList* getLightAttrs() const { return _lights; }
     int getLightCount() const { return _lights ? _lights->getCount() : 0; }
-    void setLightCount(int n)
-    {
-        if (_lights && n >= 0) _lights->setCount(n);
-    }
+    // False when the growth was refused (the list is then as it was).
+    bool setLightCount(int n) { return _lights && n >= 0 && _lights->setCount(n); }
     zuLightAttr* getLight(int i) const { return _lights ? _lights->get(i) : nullptr; }
     void setLight(int i, zuLightAttr* l)
     {
@@ -150,10 +146,8 @@ public:
     Qel::Attrs::zuLightStateAttrList* getLightStateAttrs() const { return _lightEnables; }
     void setLightStateAttrs(Qel::Attrs::zuLightStateAttrList* l) { _lightEnables = l; }
     int getLightStateAttrCount() const { return _lightEnables ? _lightEnables->getCount() : 0; }
-    void setLightStateAttrCount(int n)
-    {
-        if (_lightEnables && n >= 0) _lightEnables->setCount(n);
-    }
+    // False when the growth was refused (the list is then as it was).
+    bool setLightStateAttrCount(int n) { return _lightEnables && n >= 0 && _lightEnables->setCount(n); }
     zuLightStateAttr* getLightStateAttr(int i) const
     {
         return _lightEnables ? _lightEnables->get(i) : nullptr;

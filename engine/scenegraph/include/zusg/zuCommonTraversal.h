@@ -109,8 +109,9 @@ public:
         _boneMatrixPaletteList->push(palette);
         if (!_boneMatrixPaletteLengths)
             _boneMatrixPaletteLengths = Qel::Core::zuAdopt(Qel::Core::zuIntList::_instantiate());
-        _boneMatrixPaletteLengths->setCount(_boneMatrixPaletteList->getCount() - 1);
-        _boneMatrixPaletteLengths->push(length);
+        // Without room the palette's length is not known (-1).
+        if (_boneMatrixPaletteLengths->setCount(_boneMatrixPaletteList->getCount() - 1))
+            _boneMatrixPaletteLengths->push(length);
     }
     void popBoneMatrixPalette()
     {

@@ -90,10 +90,8 @@ protected:
 class zuSimpleUserInfo : public zuUserInfo {
     ZU_DECLARE_CLASS(zuSimpleUserInfo)
 public:
-    void setPropertyCount(int n)
-    {
-        if (_propertyList && n >= 0) _propertyList->setCount(n);
-    }
+    // False when the growth was refused (the list is then as it was).
+    bool setPropertyCount(int n) { return _propertyList && n >= 0 && _propertyList->setCount(n); }
     void setProperty(int index, zuProperty* p)
     {
         if (_propertyList && index >= 0 && index < _propertyList->getCount()) _propertyList->set(index, p);

@@ -29,24 +29,30 @@ public:
     zuObject* operator[](int i) const { return _data[i]; }
     zuObject* const* getData() const { return _data; }
     zuObject* getLast() const { return _count ? _data[_count - 1] : nullptr; }
-    // New slots are null; dropped slots lose their reference.
-    void setCount(int n);
-    void setCapacity(int n);
+    // New slots are null; dropped slots lose their reference. Growth can be
+    // refused (the load's budget, or memory): the list then stays as it was
+    // and the answer is false, so a caller that writes into what it grew
+    // looks first. truncate only drops elements and cannot fail.
+    [[nodiscard]] bool setCount(int n);
+    [[nodiscard]] bool setCapacity(int n); // room for n (at least the count)
+    void truncate(int n);
     void set(int i, zuObject* o);
     int append(zuObject* o);         // answers the new index
     bool insert(int i, zuObject* o); // i in [0, count]
     bool remove(int i);
     int removeByValue(zuObject* o);    // first occurrence; index or -1
     int removeAllByValue(zuObject* o); // answers how many
-    void removeAll() { setCount(0); }
+    void removeAll() { truncate(0); }
     int find(const zuObject* o) const; // identity; index or -1
     // Appends unless an equal element (identity, or cmp == 0) is there;
     // answers the index of the element in the list.
     int appendUnique(zuObject* o, zuObjectCompareFn cmp = nullptr);
-    void concatenate(const zuObjectListBase* other);
+    // False when the growth was refused (the list is then as it was).
+    [[nodiscard]] bool concatenate(const zuObjectListBase* other);
     // Sorted forms (ascending by cmp). sortedAdd adds nothing for an equal
     // entry and answers its index; sortedFind answers -(insertion point) - 1
-    // when absent.
+    // when absent. sortedAdd and sortedInsert answer -1 when the growth was
+    // refused.
     int sortedAdd(zuObject* o, zuObjectCompareFn cmp);
     int sortedInsert(zuObject* o, zuObjectCompareFn cmp); // also for equals
     int sortedFind(const zuObject* o, zuObjectCompareFn cmp) const;
@@ -64,7 +70,7 @@ public:
     void push(zuObject* o) { append(o); }
     void pop()
     {
-        if (_count) setCount(_count - 1);
+        if (_count) truncate(_count - 1);
     }
 
     virtual bool holdsReferences() const { return true; }
@@ -124,17 +130,20 @@ public:
     size_t getElementSize() const;
     void* getData() const { return _data; }
     void* getElement(int i) const;
-    // New elements are zeroed.
-    void setCount(int n);
-    void resizeAndSetCount(int n) { setCount(n); }
-    void setCapacity(int n);
+    // New elements are zeroed. Growth can be refused (the load's budget, or
+    // memory): the list then stays as it was and the answer is false.
+    // truncate only drops elements and cannot fail.
+    [[nodiscard]] bool setCount(int n);
+    [[nodiscard]] bool resizeAndSetCount(int n) { return setCount(n); }
+    [[nodiscard]] bool setCapacity(int n);
+    void truncate(int n);
     int appendElement(const void* e);
     bool insertElement(int i, const void* e);
     bool remove(int i);
-    void removeAll() { setCount(0); }
+    void removeAll() { truncate(0); }
     int findElement(const void* e) const;                            // bytewise; index or -1
     int sortedFindElement(const void* e, zuDataCompareFn cmp) const; // -(ins)-1 when absent
-    int sortedInsertElement(const void* e, zuDataCompareFn cmp);
+    int sortedInsertElement(const void* e, zuDataCompareFn cmp);     // -1 when refused
     void clean() override {}
 
     void userCopyShallow(const zuObject* source) override;
@@ -157,7 +166,11 @@ public:
     using ElementType = T;
     T& operator[](int i) const { return static_cast<T*>(this->_data)[i]; }
     T get(int i) const { return static_cast<T*>(this->_data)[i]; }
-    void set(int i, const T& v) { static_cast<T*>(this->_data)[i] = v; }
+    // Ignores an index out of range (a list whose growth was refused).
+    void set(int i, const T& v)
+    {
+        if (i >= 0 && i < this->_count) static_cast<T*>(this->_data)[i] = v;
+    }
     T* getData() const { return static_cast<T*>(this->_data); }
     T* getArray() const { return getData(); }
     int append(const T& v) { return this->appendElement(&v); }
@@ -172,7 +185,8 @@ public:
             if (getData()[i] == v) return i;
         return -1;
     }
-    // Ascending order by operator<; -1 when absent.
+    // Ascending order by operator<; -1 when absent (sortedInsert: when the
+    // growth was refused).
     int sortedFind(const T& v) const
     {
         int lo = 0, hi = this->_count;
@@ -195,8 +209,7 @@ public:
             else
                 hi = m;
         }
-        this->insert(lo, v);
-        return lo;
+        return this->insert(lo, v) ? lo : -1;
     }
     T getLast() const { return getData()[this->_count - 1]; }
     // Stack view.
@@ -204,7 +217,7 @@ public:
     T pop()
     {
         T v = getLast();
-        this->setCount(this->_count - 1);
+        this->truncate(this->_count - 1);
         return v;
     }
     T getTop() const { return getLast(); }
@@ -245,10 +258,13 @@ public:
     int getCapacity() const { return _capacity; }
     void* getData() const { return _data; }
     // New records are default-constructed; dropped ones are destroyed.
-    void setCount(int n);
-    void setCapacity(int n);
+    // Growth can be refused (the load's budget, or memory): the list then
+    // stays as it was and the answer is false. truncate cannot fail.
+    [[nodiscard]] bool setCount(int n);
+    [[nodiscard]] bool setCapacity(int n);
+    void truncate(int n);
     bool remove(int i);
-    void removeAll() { setCount(0); }
+    void removeAll() { truncate(0); }
     void userCopyShallow(const zuObject* source) override;
     void userCopyDeep(const zuObject* source) override { userCopyShallow(source); }
     void userDeallocateFields() override;

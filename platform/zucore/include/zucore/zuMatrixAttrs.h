@@ -72,7 +72,8 @@ class zuVertexBlendMatrixListAttr : public zuAttr {
 public:
     int getMatrixCount() const { return _matrices->getCount(); }
     // New slots hold fresh identity matrix objects.
-    void setMatrixCount(int n);
+    // False when the growth was refused (the matrices are then as they were).
+    bool setMatrixCount(int n);
     Qel::Utils::zuMatrixObject* getMatrix(int i) const { return _matrices->get(i); }
     void setMatrix(int i, Qel::Utils::zuMatrixObject* m);
     zuMatrix44f* getMatrixPointer(int i) const
@@ -97,7 +98,8 @@ protected:
 class zuBlendMatricesAttr : public zuAttr {
     ZU_DECLARE_CLASS(zuBlendMatricesAttr)
 public:
-    void resize(int n) { _matrices->setCount(n); }
+    // False when the growth was refused (the entries are then as they were).
+    [[nodiscard]] bool resize(int n) { return _matrices->setCount(n); }
     int getCount() const { return _matrices->getCount(); }
     zuMatrix44f& getEntry(int i) const { return (*_matrices)[i]; }
     void setEntry(int i, const zuMatrix44f& m)

@@ -103,8 +103,10 @@ public:
     // Lays the array out for `format` and `count` vertices. Components of
     // both the old and the new format keep their values (for the vertices
     // both counts cover); new values are zero. False for a negative count
-    // or when memory runs out (the array is then empty).
-    bool configure(uint32_t format, int count, int usage = 0, int storage = 0);
+    // or when the growth is refused: the array then keeps its old layout
+    // and values when the load's budget refused it, and is empty when
+    // memory ran out.
+    [[nodiscard]] bool configure(uint32_t format, int count, int usage = 0, int storage = 0);
     static zuVertexArray* create(uint32_t format, int count, Qel::Core::zuMemoryPool* pool = nullptr);
 
     uint32_t getFormat() const { return _format; }
@@ -211,8 +213,9 @@ class zuVertexArray2 : public zuVertexArray {
 class zuVertexArray2Helper {
 public:
     // A new array of `count` vertices in `format` with zeroed components;
-    // false for a negative count or when memory runs out.
-    bool configure(uint32_t format, int count, int usage = 0, Qel::Core::zuMemoryPool* pool = nullptr);
+    // false for a negative count or when the growth is refused.
+    [[nodiscard]] bool configure(uint32_t format, int count, int usage = 0,
+                                 Qel::Core::zuMemoryPool* pool = nullptr);
     // Copies the components of the helper's format that `source` has of
     // vertex si to vertex di (ignored out of range).
     void copyVertex(int di, const zuVertexArray* source, int si);
@@ -227,8 +230,9 @@ class zuIndexArray : public Qel::Core::zuObject {
 public:
     enum IndexType { k16Bit = 16, k32Bit = 32 };
     // count indices of 16 or 32 bits, zeroed; keeps the values the old and
-    // new layout share. False for a bad type or count.
-    bool configure(int count, int type = k16Bit);
+    // new layout share. False for a bad type or count, or when the growth
+    // is refused (as for vertex arrays).
+    [[nodiscard]] bool configure(int count, int type = k16Bit);
     static zuIndexArray* create(int count, int type = k16Bit, Qel::Core::zuMemoryPool* pool = nullptr);
     int getCount() const { return _count; }
     int getIndexType() const { return _indexType ? _indexType : k16Bit; }

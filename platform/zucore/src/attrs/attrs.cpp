@@ -111,13 +111,14 @@ zuModelViewMatrixAttr* zuModelViewMatrixAttr::getIdentityAttr()
     return identity;
 }
 
-void zuVertexBlendMatrixListAttr::setMatrixCount(int n)
+bool zuVertexBlendMatrixListAttr::setMatrixCount(int n)
 {
     if (n < 0) n = 0;
     int old = _matrices->getCount();
-    _matrices->setCount(n);
+    if (!_matrices->setCount(n)) return false;
     for (int i = old; i < n; ++i)
         _matrices->set(i, zuAdopt(zuMatrixObject::_instantiateFromPool(getMemoryPool())));
+    return true;
 }
 
 void zuVertexBlendMatrixListAttr::setMatrix(int i, zuMatrixObject* m)
@@ -137,7 +138,7 @@ void zuVertexBlendMatrixListAttr::setSkeletonTransform(const zuMatrix44f& m)
 void zuBlendMatricesAttr::setMatricesUsingList(const zuMatrixObjectList* list)
 {
     int n = list ? list->getCount() : 0;
-    resize(n);
+    if (!resize(n)) return;
     for (int i = 0; i < n; ++i) {
         zuMatrixObject* m = list->get(i);
         _matrices->set(i, m ? m->getMatrix() : zuMatrix44f::identity());
@@ -147,7 +148,7 @@ void zuBlendMatricesAttr::setMatricesUsingList(const zuMatrixObjectList* list)
 void zuBlendMatricesAttr::setMatricesUsingPalette(const zuMatrixObjectList* list, const zuIntList* palette)
 {
     int n = palette ? palette->getCount() : 0;
-    resize(n);
+    if (!resize(n)) return;
     for (int i = 0; i < n; ++i) {
         zuMatrixObject* m = list ? list->get(palette->get(i)) : nullptr;
         _matrices->set(i, m ? m->getMatrix() : zuMatrix44f::identity());
@@ -556,7 +557,7 @@ void zuDisplayListAttr::draw(zuVisualContext* vc) const
 void zuTextureAttr::setImage(zuImage* image, int level)
 {
     if (level < 0 || level > 31) return;
-    if (level >= _images->getCount()) _images->setCount(level + 1);
+    if (level >= _images->getCount() && !_images->setCount(level + 1)) return;
     _images->set(level, image);
     touch();
 }
@@ -581,13 +582,13 @@ void zuClearAttr::draw(zuVisualContext* vc) const
 
 void zuVertexShaderBindAttr::setProgram(const uint32_t* tokens, int count)
 {
-    _program->setCount(0);
+    _program->truncate(0);
     for (int i = 0; tokens && i < count; ++i) _program->append(tokens[i]);
 }
 
 void zuPixelShaderAttr::setProgram(const void* bytes, int size)
 {
-    _program->setCount(0);
+    _program->truncate(0);
     const auto* b = static_cast<const uint8_t*>(bytes);
     for (int i = 0; b && i < size; ++i) _program->append(b[i]);
 }

@@ -77,26 +77,31 @@ bool resizeBlock(void*& data, int& capacity, int count, int n, size_t elementSiz
 }
 } // namespace
 
-void zuObjectListBase::setCapacity(int n)
+bool zuObjectListBase::setCapacity(int n)
 {
     void* block = _data;
-    resizeBlock(block, _capacity, _count, n, sizeof(zuObject*), getMemoryPool());
+    const bool grown = resizeBlock(block, _capacity, _count, n, sizeof(zuObject*), getMemoryPool());
     _data = static_cast<zuObject**>(block);
+    return grown;
 }
 
-void zuObjectListBase::setCount(int n)
+bool zuObjectListBase::setCount(int n)
 {
     if (n < 0) n = 0;
-    if (n == _count) return;
-    if (n > _capacity) {
-        setCapacity(grownCapacity(n, _capacity));
-        if (n > _capacity) return;
+    if (n <= _count) {
+        truncate(n);
+        return true;
     }
-    if (n > _count) {
-        std::memset(_data + _count, 0, size_t(n - _count) * sizeof(zuObject*));
-        _count = n;
-        return;
-    }
+    if (n > _capacity && (!setCapacity(grownCapacity(n, _capacity)) || n > _capacity)) return false;
+    std::memset(_data + _count, 0, size_t(n - _count) * sizeof(zuObject*));
+    _count = n;
+    return true;
+}
+
+void zuObjectListBase::truncate(int n)
+{
+    if (n < 0) n = 0;
+    if (n >= _count) return;
     int old = _count;
     _count = n;
     if (!holdsReferences()) {
@@ -142,10 +147,8 @@ void zuObjectListBase::set(int i, zuObject* o)
 
 int zuObjectListBase::append(zuObject* o)
 {
-    if (_count == _capacity) {
-        setCapacity(grownCapacity(_count + 1, _capacity));
-        if (_count == _capacity) return -1;
-    }
+    if (_count == _capacity && (!setCapacity(grownCapacity(_count + 1, _capacity)) || _count == _capacity))
+        return -1;
     if (holdsReferences()) zuObject::ref(o);
     _data[_count] = o;
     return _count++;
@@ -154,10 +157,8 @@ int zuObjectListBase::append(zuObject* o)
 bool zuObjectListBase::insert(int i, zuObject* o)
 {
     if (i < 0 || i > _count) return false;
-    if (_count == _capacity) {
-        setCapacity(grownCapacity(_count + 1, _capacity));
-        if (_count == _capacity) return false;
-    }
+    if (_count == _capacity && (!setCapacity(grownCapacity(_count + 1, _capacity)) || _count == _capacity))
+        return false;
     std::memmove(_data + i + 1, _data + i, size_t(_count - i) * sizeof(zuObject*));
     if (holdsReferences()) zuObject::ref(o);
     _data[i] = o;
@@ -208,12 +209,13 @@ int zuObjectListBase::appendUnique(zuObject* o, zuObjectCompareFn cmp)
     return append(o);
 }
 
-void zuObjectListBase::concatenate(const zuObjectListBase* other)
+bool zuObjectListBase::concatenate(const zuObjectListBase* other)
 {
-    if (!other) return;
+    if (!other) return true;
     int n = other->_count; // self-concatenation appends the old elements once
-    setCapacity(std::max(_capacity, _count + n));
-    for (int i = 0; i < n; ++i) append(other->_data[i]);
+    if (!setCapacity(std::max(_capacity, _count + n))) return false;
+    for (int i = 0; i < n; ++i) append(other->_data[i]); // within the capacity taken
+    return true;
 }
 
 int zuObjectListBase::sortedFind(const zuObject* o, zuObjectCompareFn cmp) const
@@ -226,8 +228,7 @@ int zuObjectListBase::sortedAdd(zuObject* o, zuObjectCompareFn cmp)
     int i = sortedFind(o, cmp);
     if (i >= 0) return i;
     i = -i - 1;
-    insert(i, o);
-    return i;
+    return insert(i, o) ? i : -1;
 }
 
 int zuObjectListBase::sortedInsert(zuObject* o, zuObjectCompareFn cmp)
@@ -240,8 +241,7 @@ int zuObjectListBase::sortedInsert(zuObject* o, zuObjectCompareFn cmp)
         else
             hi = mid;
     }
-    insert(lo, o);
-    return lo;
+    return insert(lo, o) ? lo : -1;
 }
 
 int zuObjectListBase::sortedRemoveByValue(zuObject* o, zuObjectCompareFn cmp)
@@ -297,7 +297,7 @@ zuObjectListBase::~zuObjectListBase()
 namespace {
 void releaseStorage(zuObjectListBase* l, int& count, int& capacity, zuObject**& data)
 {
-    l->setCount(0);
+    l->truncate(0);
     if (data) zuMemoryPool::poolOf(data)->free(data);
     data = nullptr;
     capacity = 0;
@@ -307,10 +307,11 @@ void releaseStorage(zuObjectListBase* l, int& count, int& capacity, zuObject**& 
 
 struct zuListAccess {
     static void clear(zuObjectListBase* l) { releaseStorage(l, l->_count, l->_capacity, l->_data); }
+    // A copy whose room is refused stays empty (the load says why).
     static void copyElements(zuObjectListBase* d, const zuObjectListBase* s, bool mapCopies)
     {
-        d->setCount(0);
-        d->setCapacity(s->_count);
+        d->truncate(0);
+        if (!d->setCapacity(s->_count)) return;
         for (int i = 0; i < s->_count; ++i) d->append(mapCopies ? zuCopyReference(s->_data[i]) : s->_data[i]);
     }
     static void clearData(zuDataList* l);
@@ -373,8 +374,8 @@ bool readObjectList(zuObject* o, zuContentReader& r)
     auto* l = static_cast<zuObjectListBase*>(o);
     uint32_t n;
     if (!r.readCount(n, 4)) return false;
-    l->setCount(0);
-    l->setCapacity(int(n));
+    l->truncate(0);
+    if (!l->setCapacity(int(n))) return r.fail("list too large");
     zuMetaObject* element = o->getType()->getElementType();
     for (uint32_t i = 0; i < n; ++i) {
         zuObject* e = nullptr;
@@ -422,22 +423,30 @@ void* zuDataList::getElement(int i) const
     return static_cast<char*>(_data) + size_t(i) * getElementSize();
 }
 
-void zuDataList::setCapacity(int n)
+bool zuDataList::setCapacity(int n)
 {
-    resizeBlock(_data, _capacity, _count, n, getElementSize(), getMemoryPool());
+    return resizeBlock(_data, _capacity, _count, n, getElementSize(), getMemoryPool());
 }
 
-void zuDataList::setCount(int n)
+bool zuDataList::setCount(int n)
 {
     if (n < 0) n = 0;
-    size_t es = getElementSize();
-    if (n > _capacity) {
-        setCapacity(grownCapacity(n, _capacity));
-        if (n > _capacity) return;
+    if (n <= _count) {
+        truncate(n);
+        return true;
     }
-    if (n > _count) {
-        std::memset(static_cast<char*>(_data) + size_t(_count) * es, 0, size_t(n - _count) * es);
-    } else if (isStringList(this)) {
+    if (n > _capacity && (!setCapacity(grownCapacity(n, _capacity)) || n > _capacity)) return false;
+    const size_t es = getElementSize();
+    std::memset(static_cast<char*>(_data) + size_t(_count) * es, 0, size_t(n - _count) * es);
+    _count = n;
+    return true;
+}
+
+void zuDataList::truncate(int n)
+{
+    if (n < 0) n = 0;
+    if (n >= _count) return;
+    if (isStringList(this)) {
         auto* s = static_cast<zuStringRef*>(_data);
         for (int i = n; i < _count; ++i) {
             s[i].~zuStringRef();
@@ -450,8 +459,7 @@ void zuDataList::setCount(int n)
 int zuDataList::appendElement(const void* e)
 {
     int i = _count;
-    setCount(_count + 1);
-    if (_count != i + 1) return -1;
+    if (!setCount(_count + 1)) return -1;
     if (isStringList(this))
         static_cast<zuStringRef*>(_data)[i] = *static_cast<const zuStringRef*>(e);
     else
@@ -463,8 +471,7 @@ bool zuDataList::insertElement(int i, const void* e)
 {
     if (i < 0 || i > _count) return false;
     int old = _count;
-    setCount(_count + 1);
-    if (_count != old + 1) return false;
+    if (!setCount(_count + 1)) return false;
     size_t es = getElementSize();
     char* base = static_cast<char*>(_data);
     std::memmove(base + size_t(i + 1) * es, base + size_t(i) * es, size_t(old - i) * es);
@@ -506,13 +513,12 @@ int zuDataList::sortedInsertElement(const void* e, zuDataCompareFn cmp)
 {
     int i = sortedFindElement(e, cmp);
     if (i < 0) i = -i - 1;
-    insertElement(i, e);
-    return i;
+    return insertElement(i, e) ? i : -1;
 }
 
 void zuListAccess::clearData(zuDataList* l)
 {
-    l->setCount(0);
+    l->truncate(0);
     if (l->_data) zuMemoryPool::poolOf(l->_data)->free(l->_data);
     l->_data = nullptr;
     l->_capacity = 0;
@@ -529,13 +535,13 @@ void zuDataList::userCopyShallow(const zuObject* s)
 {
     auto* src = static_cast<const zuDataList*>(s);
     if (src->getElementSize() != getElementSize()) return;
-    setCount(0);
-    setCapacity(src->_count);
+    // A copy whose room is refused stays empty (the load says why).
+    truncate(0);
+    if (!setCapacity(src->_count)) return;
     if (isStringList(this)) {
         for (int i = 0; i < src->_count; ++i) appendElement(src->getElement(i));
-    } else {
-        setCount(src->_count);
-        if (src->_count) std::memcpy(_data, src->_data, size_t(src->_count) * getElementSize());
+    } else if (setCount(src->_count) && src->_count) {
+        std::memcpy(_data, src->_data, size_t(src->_count) * getElementSize());
     }
 }
 
@@ -578,18 +584,17 @@ bool readDataList(zuObject* o, zuContentReader& r)
     if (!persistentElements(o)) return n == 0 || r.fail("run-time list with elements");
     if (isStringList(l)) {
         if (n > r.remaining() / 4) return r.fail("list count exceeds the data");
-        l->setCount(0);
-        l->setCapacity(int(n));
+        l->truncate(0);
+        if (!l->setCapacity(int(n))) return r.fail("list too large");
         for (uint32_t i = 0; i < n; ++i) {
             zuStringRef s;
             if (!r.readString(s)) return false;
-            l->appendElement(&s);
+            l->appendElement(&s); // within the capacity taken
         }
         return true;
     }
     if (es == 0 || n > r.remaining() / es) return r.fail("list count exceeds the data");
-    l->setCount(int(n));
-    if (l->getCount() != int(n)) return r.fail("list too large");
+    if (!l->setCount(int(n))) return r.fail("list too large");
     if (n && !r.readBytes(l->getData(), size_t(n) * es)) return false;
     if (o->getType()->getElementKind() == zuFieldKind::Bool) {
         auto* b = static_cast<unsigned char*>(l->getData());
@@ -620,44 +625,49 @@ ZU_CLASS(zuPointerListList, zuObjectList, ZU_CONCRETE)
 
 // ---- compound lists ---------------------------------------------------------------------------
 
-void zuCompoundList::setCapacity(int n)
+bool zuCompoundList::setCapacity(int n)
 {
     // The records move to a new block through relocateRecords, so that a
     // record holding a pointer into itself stays whole.
     if (n < _count) n = _count;
-    if (n == _capacity) return;
+    if (n == _capacity) return true;
     void* block = nullptr;
     int capacity = 0;
-    if (n && !resizeBlock(block, capacity, 0, n, recordSize(), getMemoryPool())) return;
+    if (n && !resizeBlock(block, capacity, 0, n, recordSize(), getMemoryPool())) return false;
     if (_count) relocateRecords(block, _data, _count);
     if (_data) zuMemoryPool::poolOf(_data)->free(_data);
     _data = block;
     _capacity = capacity;
+    return true;
 }
 
-void zuCompoundList::setCount(int n)
+bool zuCompoundList::setCount(int n)
 {
     if (n < 0) n = 0;
-    if (n == _count) return;
-    size_t rs = recordSize();
-    if (n > _capacity) {
-        setCapacity(grownCapacity(n, _capacity));
-        if (n > _capacity) return;
+    if (n <= _count) {
+        truncate(n);
+        return true;
     }
-    if (n > _count)
-        constructRecords(static_cast<char*>(_data) + size_t(_count) * rs, n - _count);
-    else
-        destroyRecords(static_cast<char*>(_data) + size_t(n) * rs, _count - n);
+    if (n > _capacity && (!setCapacity(grownCapacity(n, _capacity)) || n > _capacity)) return false;
+    constructRecords(static_cast<char*>(_data) + size_t(_count) * recordSize(), n - _count);
+    _count = n;
+    return true;
+}
+
+void zuCompoundList::truncate(int n)
+{
+    if (n < 0) n = 0;
+    if (n >= _count) return;
+    destroyRecords(static_cast<char*>(_data) + size_t(n) * recordSize(), _count - n);
     _count = n;
 }
 
 bool zuCompoundList::openGap(int i, int n)
 {
     if (i < 0 || i > _count || n < 0) return false;
-    if (_count + n > _capacity) {
-        setCapacity(grownCapacity(_count + n, _capacity));
-        if (_count + n > _capacity) return false;
-    }
+    if (_count + n > _capacity &&
+        (!setCapacity(grownCapacity(_count + n, _capacity)) || _count + n > _capacity))
+        return false;
     size_t rs = recordSize();
     char* base = static_cast<char*>(_data);
     relocateRecords(base + size_t(i + n) * rs, base + size_t(i) * rs, _count - i);
@@ -680,8 +690,9 @@ bool zuCompoundList::remove(int i)
 void zuCompoundList::userCopyShallow(const zuObject* s)
 {
     auto* src = static_cast<const zuCompoundList*>(s);
-    setCount(0);
-    setCount(src->_count);
+    // A copy whose room is refused stays empty (the load says why).
+    truncate(0);
+    if (!setCount(src->_count)) return;
     size_t rs = recordSize();
     for (int i = 0; i < _count && i < src->_count; ++i)
         copyRecord(static_cast<char*>(_data) + size_t(i) * rs,
@@ -690,7 +701,7 @@ void zuCompoundList::userCopyShallow(const zuObject* s)
 
 void zuCompoundList::userDeallocateFields()
 {
-    setCount(0);
+    truncate(0);
     if (_data) zuMemoryPool::poolOf(_data)->free(_data);
     _data = nullptr;
     _capacity = 0;

@@ -318,7 +318,7 @@ void forgetUncounted(zuObject* o, const zuAddressSet& gone)
     int kept = 0;
     for (int i = 0, n = list->getCount(); i < n; ++i)
         if (zuObject* e = list->get(i); !gone.contains(e)) list->set(kept++, e);
-    if (kept != list->getCount()) list->setCount(kept);
+    list->truncate(kept);
 }
 
 // The objects that stay, the objects outside the file that the going ones

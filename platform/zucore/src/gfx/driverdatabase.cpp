@@ -158,7 +158,10 @@ bool zuDriverDatabase::load(const char* text, const char* sourceName)
             lists.push_back(tok->_children);
         }
     }
-    _tokens->concatenate(top);
+    if (!_tokens->concatenate(top)) {
+        zuReportError("driver database %s: out of memory for its entries", source.c_str());
+        return false;
+    }
     _sourceName = source.c_str();
     return true;
 }

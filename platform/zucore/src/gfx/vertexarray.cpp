@@ -158,7 +158,7 @@ bool zuVertexArray::configure(uint32_t format, int count, int usage, int storage
     }
     if (!ok) {
         zuReportError("vertex array: out of memory for %d vertices", count);
-        configure(0, 0);
+        (void)configure(0, 0); // emptying takes nothing
         return false;
     }
     _format = format;
@@ -418,7 +418,7 @@ void zuVertexArray::postRead()
         zuReportError("vertex array read from a file does not match its format and count; emptied");
         _format = 0;
         _vertexCount = 0;
-        configure(0, 0, _usage, _storage);
+        (void)configure(0, 0, _usage, _storage); // emptying takes nothing
     }
 }
 

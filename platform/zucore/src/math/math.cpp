@@ -658,7 +658,7 @@ void zuMatrixStack::pushMultiplied(const zuMatrix44f& m)
 bool zuMatrixStack::popMatrix()
 {
     if (!getCount()) return false;
-    setCount(getCount() - 1);
+    truncate(getCount() - 1);
     return true;
 }
 

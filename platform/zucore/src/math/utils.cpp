@@ -18,8 +18,7 @@ void compressFloats(const float* v, size_t n, zuUnsignedShortList* out, float& b
 {
     base = 0;
     range = 0;
-    if (out) out->setCount(int(n));
-    if (!n || !out || out->getCount() != int(n)) return;
+    if (!out || !out->setCount(int(n)) || !n) return;
     float lo = std::numeric_limits<float>::max(), hi = -lo;
     for (size_t i = 0; i < n; ++i) {
         lo = std::min(lo, v[i]);

@@ -47,10 +47,10 @@ TEST(ObjectList, EditsKeepOneReferencePerElement)
     EXPECT_EQ(a->getRefCount(), 1);
     EXPECT_EQ(list->find(b), 0);
     EXPECT_EQ(list->find(c), -1);
-    list->setCount(3);
+    EXPECT_TRUE(list->setCount(3));
     EXPECT_EQ(list->get(2), nullptr);
     EXPECT_EQ(list->get(7), nullptr);
-    list->concatenate(list);
+    EXPECT_TRUE(list->concatenate(list));
     EXPECT_EQ(list->getCount(), 6);
     EXPECT_EQ(b->getRefCount(), 3);
     list->removeAll();
@@ -65,7 +65,7 @@ TEST(ObjectList, NonCountingListHoldsNoReference)
     list->append(a);
     list->append(a);
     EXPECT_EQ(a->getRefCount(), 1);
-    list->setCount(0);
+    EXPECT_TRUE(list->setCount(0));
     EXPECT_EQ(a->getRefCount(), 1);
     zuSmartPointer<Qel::Utils::zuNonRefCountedObjectStack> stack =
         Qel::Utils::zuNonRefCountedObjectStack::_instantiateRef();
@@ -141,7 +141,7 @@ TEST(DataList, TypedValuesSortedFindAndStrings)
     EXPECT_EQ(ints->get(3), 9);
     EXPECT_EQ(ints->sortedFind(7), 2);
     EXPECT_EQ(ints->sortedFind(4), -1);
-    ints->setCount(6);
+    EXPECT_TRUE(ints->setCount(6));
     EXPECT_EQ(ints->get(5), 0);
     EXPECT_TRUE(ints->remove(0));
     EXPECT_EQ(ints->find(9), 2);
@@ -270,7 +270,7 @@ TEST(Lifetime, BreakingACycleMayDestroyTheListBeingEdited)
     };
     const Way ways[] = {
         {"removeAll", [](tcNodeList* l, tcNode*) { l->removeAll(); }},
-        {"setCount", [](tcNodeList* l, tcNode*) { l->setCount(0); }},
+        {"setCount", [](tcNodeList* l, tcNode*) { EXPECT_TRUE(l->setCount(0)); }},
         {"removeAllByValue", [](tcNodeList* l, tcNode* n) { l->removeAllByValue(n); }},
         {"remove", [](tcNodeList* l, tcNode*) { l->remove(1); }},
         {"set", [](tcNodeList* l, tcNode*) { l->set(1, nullptr); }},
@@ -319,12 +319,12 @@ TEST(CompoundList, RecordsKeepTheirCppSemantics)
     EXPECT_TRUE(list->insert(4, 2, two));
     EXPECT_FALSE(list->insert(9, 1, two));
     EXPECT_EQ(n->getRefCount(), 7);
-    list->setCount(8);
+    EXPECT_TRUE(list->setCount(8));
     EXPECT_EQ((*list)[7].key, -1); // default-constructed
     zuSmartPointer<zuObject> copy = list->createCopyRef();
     EXPECT_EQ(n->getRefCount(), 12);
     EXPECT_TRUE(list->remove(0));
-    list->setCount(2); // drops the records 9 and 20, which hold the node
+    EXPECT_TRUE(list->setCount(2)); // drops the records 9 and 20, which hold the node
     EXPECT_EQ(n->getRefCount(), 9);
     copy = nullptr;
     list = nullptr;
@@ -346,9 +346,9 @@ TEST(CompoundList, TextRecordsStayWholeWhenTheBlockMoves)
     expected.insert(expected.begin(), "first");
     EXPECT_TRUE(list->remove(4));
     expected.erase(expected.begin() + 4);
-    list->setCapacity(64);
+    EXPECT_TRUE(list->setCapacity(64));
     ASSERT_EQ(list->getCount(), int(expected.size()));
     for (int i = 0; i < list->getCount(); ++i) EXPECT_EQ((*list)[i].str(), expected[size_t(i)]) << i;
-    list->setCount(0);
+    EXPECT_TRUE(list->setCount(0));
     list = nullptr;
 }

@@ -378,36 +378,83 @@ TEST_P(GrowthBeyondTheBudget, IsNotTakenAndTheContainerStaysAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(
     Containers, GrowthBeyondTheBudget,
-    ::testing::Values(RefusedGrowth{"data_list",
-                                    [] {
-                                        zuSmartPointer<zuIntList> l = zuIntList::_instantiateRef();
-                                        l->append(5);
-                                        l->setCount(1 << 20);
-                                        return l->getCount() == 1 && l->getCapacity() < (1 << 20) &&
-                                               l->get(0) == 5;
-                                    }},
-                      RefusedGrowth{"object_list",
-                                    [] {
-                                        zuSmartPointer<zuObjectList> l = zuObjectList::_instantiateRef();
-                                        l->setCount(1 << 20);
-                                        return l->getCount() == 0 && l->getCapacity() < (1 << 20);
-                                    }},
-                      RefusedGrowth{"vertex_array",
-                                    [] {
-                                        zuSmartPointer<Qel::Gfx::zuVertexArray> a =
-                                            Qel::Gfx::zuVertexArray::_instantiateRef();
-                                        const bool grown =
-                                            a->configure(Qel::Gfx::zuVertexFormat::kPosition, 1 << 20);
-                                        return !grown && a->getVertexCount() == 0;
-                                    }},
-                      RefusedGrowth{"index_array",
-                                    [] {
-                                        zuSmartPointer<Qel::Gfx::zuIndexArray> a =
-                                            Qel::Gfx::zuIndexArray::_instantiateRef();
-                                        const bool grown =
-                                            a->configure(1 << 20, Qel::Gfx::zuIndexArray::k32Bit);
-                                        return !grown && a->getCount() == 0;
-                                    }}),
+    ::testing::Values(
+        RefusedGrowth{"data_list",
+                      [] {
+                          zuSmartPointer<zuIntList> l = zuIntList::_instantiateRef();
+                          l->append(5);
+                          return !l->setCount(1 << 20) && l->getCount() == 1 &&
+                                 l->getCapacity() < (1 << 20) && l->get(0) == 5;
+                      }},
+        RefusedGrowth{"object_list",
+                      [] {
+                          zuSmartPointer<zuObjectList> l = zuObjectList::_instantiateRef();
+                          return !l->setCount(1 << 20) && l->getCount() == 0 && l->getCapacity() < (1 << 20);
+                      }},
+        RefusedGrowth{"compound_list",
+                      [] {
+                          zuSmartPointer<zuStringObjList> l = zuStringObjList::_instantiateRef();
+                          return !l->setCount(1 << 20) && l->getCount() == 0 &&
+                                 l->append(zuStringObj("x")) < 0 && l->getCount() == 0;
+                      }},
+        // A copy, an insertion in order and a write by index
+        // past a refused growth: nothing is written beyond the
+        // count (before, a data list's copy wrote the source's
+        // elements into the room it did not get).
+        RefusedGrowth{"data_list_copy",
+                      [] {
+                          zuSmartPointer<zuIntList> source;
+                          {
+                              const zuLoadBudget::Use outside(nullptr);
+                              source = zuIntList::_instantiateRef();
+                              if (!source->setCount(1 << 16)) return false;
+                          }
+                          zuSmartPointer<zuIntList> copy = zuIntList::_instantiateRef();
+                          copy->copyFrom(source);
+                          copy->set(5, 7);
+                          return copy->getCount() == 0 && copy->sortedInsert(3) == -1;
+                      }},
+        RefusedGrowth{"object_list_copy",
+                      [] {
+                          zuSmartPointer<zuObjectList> source;
+                          {
+                              const zuLoadBudget::Use outside(nullptr);
+                              source = zuObjectList::_instantiateRef();
+                              for (int i = 0; i < 1024; ++i) source->append(source);
+                          }
+                          zuSmartPointer<zuObjectList> copy = zuObjectList::_instantiateRef();
+                          copy->copyFrom(source);
+                          const bool empty = copy->getCount() == 0 && !copy->concatenate(source);
+                          const zuLoadBudget::Use outside(nullptr);
+                          source->removeAll(); // the source held itself
+                          return empty && copy->getCount() == 0;
+                      }},
+        RefusedGrowth{"compound_list_copy",
+                      [] {
+                          zuSmartPointer<zuStringObjList> source;
+                          {
+                              const zuLoadBudget::Use outside(nullptr);
+                              source = zuStringObjList::_instantiateRef();
+                              if (!source->setCount(1 << 12)) return false;
+                          }
+                          zuSmartPointer<zuStringObjList> copy = zuStringObjList::_instantiateRef();
+                          copy->copyFrom(source);
+                          return copy->getCount() == 0;
+                      }},
+        RefusedGrowth{"vertex_array",
+                      [] {
+                          zuSmartPointer<Qel::Gfx::zuVertexArray> a =
+                              Qel::Gfx::zuVertexArray::_instantiateRef();
+                          const bool grown = a->configure(Qel::Gfx::zuVertexFormat::kPosition, 1 << 20);
+                          return !grown && a->getVertexCount() == 0;
+                      }},
+        RefusedGrowth{"index_array",
+                      [] {
+                          zuSmartPointer<Qel::Gfx::zuIndexArray> a =
+                              Qel::Gfx::zuIndexArray::_instantiateRef();
+                          const bool grown = a->configure(1 << 20, Qel::Gfx::zuIndexArray::k32Bit);
+                          return !grown && a->getCount() == 0;
+                      }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // `count` lists whose read hook sizes each to `cells` elements, in one list.

@@ -101,7 +101,7 @@ void tcGrownOnRead::postRead()
 {
     ++reads;
     if (cancelAtRead) cancelAtRead->store(true);
-    setCount(int(_cells));
+    (void)setCount(int(_cells)); // a refused growth keeps the list as it was
 }
 ZU_CLASS(tcGrownOnRead, zuIntList, ZU_CONCRETE, ZU_FIELD(cells))
 

@@ -269,8 +269,9 @@ INSTANTIATE_TEST_SUITE_P(
         VertexArrayChange{"Close", true,
                           [](zuVertexArray* va) { va->closeComponent(zuVertexArray::kPositionComponent); }},
         VertexArrayChange{"Finish", true, [](zuVertexArray* va) { va->finish(); }},
-        VertexArrayChange{"Configure", true,
-                          [](zuVertexArray* va) { va->configure(zuVertexFormat::kPosition, 4); }},
+        VertexArrayChange{
+            "Configure", true,
+            [](zuVertexArray* va) { EXPECT_TRUE(va->configure(zuVertexFormat::kPosition, 4)); }},
         VertexArrayChange{"CopyFrom", true,
                           [](zuVertexArray* va) {
                               zuSmartPointer<zuVertexArray> other =
@@ -305,8 +306,9 @@ INSTANTIATE_TEST_SUITE_P(
     IndexArray, IndexArrayChanges,
     ::testing::Values(IndexArrayChange{"Set", true, [](zuIndexArray* ia) { ia->set(2, 9); }},
                       IndexArrayChange{"Finish", true, [](zuIndexArray* ia) { ia->finish(); }},
-                      IndexArrayChange{"Configure", true,
-                                       [](zuIndexArray* ia) { ia->configure(6, zuIndexArray::k32Bit); }},
+                      IndexArrayChange{
+                          "Configure", true,
+                          [](zuIndexArray* ia) { EXPECT_TRUE(ia->configure(6, zuIndexArray::k32Bit)); }},
                       IndexArrayChange{"CopyFrom", true,
                                        [](zuIndexArray* ia) {
                                            zuSmartPointer<zuIndexArray> other =

@@ -52,7 +52,7 @@ TEST(Compression, RoundTripWithinOneStep)
     zuUncompressVec4fArray(q->getData(), base, range, &v, 1);
     EXPECT_EQ(v, zuVec4f(2, 2, 2, 2));
     // An empty list.
-    c->setCount(0);
+    EXPECT_TRUE(c->setCount(0));
     zuCompressVec4fList(c, q, base, range);
     EXPECT_EQ(q->getCount(), 0);
     EXPECT_EQ(range, 0);
