@@ -72,11 +72,13 @@ void zuItemInterface::appendInterfaceForType(zuStringRef interfaceName, zuMetaOb
     int i = findType(type);
     if (i < 0) {
         i = _metaList->sortedAdd(type, &zuCompareByAddress);
+        if (i < 0) return; // out of memory
         _itemList->insert(i, zuAdopt(zuMetaObjectList::_instantiate()));
         _itemNameList->insert(i, zuAdopt(zuStringRefList::_instantiate()));
     }
     zuMetaObjectList* classes = _itemList->get(i);
     zuStringRefList* names = _itemNameList->get(i);
+    if (!classes || !names) return;
     int j = names->sortedFind(interfaceName);
     if (j < 0) {
         j = names->sortedInsert(interfaceName);

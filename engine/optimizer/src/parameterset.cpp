@@ -255,6 +255,7 @@ zuResult zuParameterSet::setFieldSource(const char* field, const char* sourceFie
     zuStringRef name(field);
     if (_fieldNameList->find(name) >= 0) return kFailure;
     int at = _fieldNameList->sortedInsert(name);
+    if (at < 0) return kFailure; // the growth was refused
     _sourceNameList->insert(at, sourceField ? zuStringRef(sourceField) : zuStringRef());
     _parameterSetList->insert(at, source);
     return kSuccess;

@@ -95,7 +95,7 @@ QByteArray zubWithHistograms(const QString& recordName, int count, uint32_t bits
         auto* sigBits = static_cast<Qel::Core::zuMemoryRef<uint32_t>*>(
             Qel::Opt::zuImageHistogramBase::k_sigBits->getValueAddress(histograms.back()));
         std::fill_n(sigBits->_data, 3, bits);
-        histograms.back()->setCount(0);
+        histograms.back()->truncate(0);
         file->addObject(histograms.back());
     }
     file->appendInfo(record);
