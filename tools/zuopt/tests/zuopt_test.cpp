@@ -278,7 +278,7 @@ TEST_F(Zuopt, ObjectsSizedByTheirReadHooksAreReadWithinTheBound)
             auto* sigBits = static_cast<Qel::Core::zuMemoryRef<uint32_t>*>(
                 Qel::Opt::zuImageHistogramBase::k_sigBits->getValueAddress(h));
             std::fill_n(sigBits->_data, 3, 7u);
-            h->setCount(0);
+            h->truncate(0);
             f->addObject(h);
         }
         ASSERT_EQ(f->write(file("histograms.zub").c_str()), 1);
