@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <new>
 
 namespace {
 
@@ -25,7 +26,8 @@ zuSmartPointer<zuVertexArray> skinnedArray()
 {
     zuSmartPointer<zuVertexArray> a = zuAdopt(zuVertexArray::_instantiate());
     // Positions, normals, 4 weights, 4 blend indices, one texture set.
-    a->configure(1u | 2u | uint32_t(kWeights) << 4 | uint32_t(kWeights) << 8 | 1u << 16, kVertices);
+    if (!a->configure(1u | 2u | uint32_t(kWeights) << 4 | uint32_t(kWeights) << 8 | 1u << 16, kVertices))
+        throw std::bad_alloc();
     std::mt19937 random(1234);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     for (int v = 0; v < kVertices; ++v) {

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <random>
 #include <vector>
+#include <new>
 
 namespace {
 
@@ -81,7 +82,8 @@ template <class T> zuSmartPointer<T> make() { return zuAdopt(T::_instantiate());
 zuSmartPointer<zuGeometry> geometryOf(const std::vector<Vertex>& corners)
 {
     auto va = make<zuVertexArray>();
-    va->configure(zuVertexFormat::make(true, false, false, 1), int(corners.size()));
+    if (!va->configure(zuVertexFormat::make(true, false, false, 1), int(corners.size())))
+        throw std::bad_alloc();
     for (int i = 0; i < int(corners.size()); ++i) {
         const Vertex& v = corners[size_t(i)];
         va->setPosition(i, zuVec3f(v.x, v.y, v.z));

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <new>
 
 // Counts the live heap bytes of the process (glibc's allocator underneath).
 extern "C" void* __libc_malloc(size_t size);
@@ -116,7 +117,7 @@ struct Engine {
         manager = make<zuDefaultManager>();
         manager->getOptInterface()->updateOptList();
         auto va = make<Qel::Gfx::zuVertexArray>();
-        va->configure(Qel::Gfx::zuVertexFormat::kPosition, 3);
+        if (!va->configure(Qel::Gfx::zuVertexFormat::kPosition, 3)) throw std::bad_alloc();
         va->setPosition(1, Qel::Math::zuVec3f(1, 0, 0));
         va->setPosition(2, Qel::Math::zuVec3f(0, 1, 0));
         triangle = make<zuGeometryAttr>();

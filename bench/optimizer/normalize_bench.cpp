@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <unistd.h>
+#include <new>
 
 namespace {
 
@@ -52,7 +53,7 @@ zuSmartPointer<zuNode> makeScene(int triangles, const Workload& w)
 {
     const int rows = std::max(1, triangles / (2 * kRow));
     auto va = make<zuVertexArray>();
-    va->configure(zuVertexFormat::make(true, true, false, 1), rows * kRow * 6);
+    if (!va->configure(zuVertexFormat::make(true, true, false, 1), rows * kRow * 6)) throw std::bad_alloc();
     int i = 0;
     auto corner = [&](int x, int y) {
         va->setPosition(i, zuVec3f(float(x), float(y), 0));

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <new>
 
 namespace {
 
@@ -88,9 +89,9 @@ void BM_BoneGrouping(benchmark::State& state)
         state.PauseTiming();
         grid.resetWeights();
         auto vertexBones = zuAdopt(zuIntListList::_instantiateFromPool(nullptr));
-        vertexBones->setCount(b->getVerticesCount());
+        if (!vertexBones->setCount(b->getVerticesCount())) throw std::bad_alloc();
         auto triangleBones = zuAdopt(zuIntListList::_instantiateFromPool(nullptr));
-        triangleBones->setCount(b->getTriangleCount());
+        if (!triangleBones->setCount(b->getTriangleCount())) throw std::bad_alloc();
         auto out = zuAdopt(zuImpTriangleGroupList::_instantiateFromPool(nullptr));
         state.ResumeTiming();
         b->buildMatricesList(vertexBones, triangleBones);

@@ -2,6 +2,7 @@
 #include <zucore/zuCore.h>
 
 #include <benchmark/benchmark.h>
+#include <new>
 
 using namespace Qel::Core;
 
@@ -38,7 +39,7 @@ constexpr int kObjects = 100000;
 zuSmartPointer<bn::bnItemList> makeGraph()
 {
     zuSmartPointer<bn::bnItemList> list = bn::bnItemList::_instantiateRef();
-    list->setCapacity(kObjects);
+    if (!list->setCapacity(kObjects)) throw std::bad_alloc();
     for (int i = 0; i < kObjects - 1; ++i) {
         zuSmartPointer<bn::bnItem> item = bn::bnItem::_instantiateRef();
         item->_id = i;
