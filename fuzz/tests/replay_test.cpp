@@ -260,13 +260,14 @@ TEST(ClassSeeds, EachIsReadOrRefusedWithItsReasonInBounds)
     const std::vector<vfuzz::WalkSeed> seeds = vfuzz::classSeeds();
     EXPECT_GT(seeds.size(), size_t(100)) << "a seed of every registered class";
     for (const vfuzz::WalkSeed& seed : seeds) {
-        const auto start = std::chrono::steady_clock::now();
+        // Processor time, as in the replay above.
+        const std::clock_t start = std::clock();
         const Outcome outcome = vfuzz::readZub(seed.bytes);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
         EXPECT_FALSE(outcome.fault) << seed.name << ": " << outcome.error;
-        if (!outcome.accepted)
+        if (!outcome.accepted) {
             EXPECT_FALSE(outcome.error.empty()) << seed.name << " refused without a message";
+        }
         EXPECT_LT(seconds, kMaxSeconds) << seed.name;
     }
 }
