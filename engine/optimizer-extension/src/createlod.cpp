@@ -79,8 +79,14 @@ std::string zuCreateLod::levelPath(const char* name, const char* folder) const
 zuSmartPointer<zuNode> zuCreateLod::loadLevelFile(const std::string& path)
 {
     zuSmartPointer<Qel::Core::zuZUBFile> file = zuAdopt(Qel::Core::zuZUBFile::_instantiate());
-    // The checked reader: a damaged or missing file gives no entries.
-    const bool read = file->read(path.c_str());
+    // The file the node's name gives is opened beneath the level's folder,
+    // so that a link there leads nowhere outside. The checked reader: a
+    // damaged or missing file gives no entries.
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+    const std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+    const bool read =
+        file->read(Qel::Core::zuResolveReference(folder, fileName, Qel::Core::zuReferenceSyntax::FileName));
     if (file->getEntryCount() == 0) {
         if (read)
             warn("File is Empty : %s\n", path.c_str());

@@ -352,6 +352,52 @@ TEST_F(Zuopt, ExportedGeometriesGoBesideTheOutput)
     EXPECT_STREQ(body->getChild(0)->getName(), "wheel");
 }
 
+// Files the input names (ZUB files of its geometries) and files a pass
+// reads by the names of its nodes (levels of detail) are read only inside
+// their folders: one that a link there leads outside is refused, said with
+// its reason, and not read.
+TEST_F(Zuopt, FilesReachedThroughALinkOutOfTheirFolderAreRefusedAndNamed)
+{
+    const std::string outside = file("outside");
+    std::filesystem::create_directories(outside);
+    // A geometry exported beside the car, its folder then moved outside and
+    // linked back.
+    text("export.ini", kExportScript + std::string("subDirectory = geo\n"));
+    writeCar(file("in/car.zub"));
+    std::filesystem::create_directories(file("linked/geo"));
+    ASSERT_EQ(
+        runProgram({file("export.ini"), file("in/car.zub"), file("linked/car.zub")}, file("log.txt")).status,
+        0);
+    std::filesystem::rename(file("linked/geo"), outside + "/geo");
+    std::filesystem::create_directory_symlink("../outside/geo", file("linked/geo"));
+    // A level of detail of the wheel, outside, that the level folder links to.
+    writeCar(outside + "/wheel.zub");
+    std::filesystem::create_directories(file("in/levels"));
+    std::filesystem::create_symlink("../../outside/wheel.zub", file("in/levels/wheel.zub"));
+    text("lod.ini", "[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuCreateLod\nlodCount = 1\n"
+                    "directory1 = levels\n");
+    text("good.ini", "[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuRepairHierarchy\n");
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"a geometry's file", {file("good.ini"), file("linked/car.zub"), file("o1.zub")}, 3, "geo/wheel.zub"},
+        {"a level of detail", {file("lod.ini"), file("in/car.zub"), file("o2.zub")}, 4, "File is Empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRun r = runProgram(c.args, file("log.txt"));
+        EXPECT_EQ(r.status, c.status) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("leaves the folder of the document that names it through a link"),
+                  std::string::npos)
+            << r.output;
+    }
+}
+
 // A sub-folder that leaves the output's folder is refused before anything
 // is written; one that cannot be written to fails the pass. Either way the
 // program ends with the status of a pass problem.

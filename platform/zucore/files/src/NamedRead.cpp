@@ -44,6 +44,32 @@ Failure tooLargeFailure(const ReadBound& bound, long long toldBytes)
     return Failure{EFBIG, text};
 }
 
+namespace {
+
+// The descriptor `fd` (opened without waiting) checked to be a regular
+// file and made to wait on reads again; closed, -1 and `failure` when it is
+// none.
+int keepRegularFile(int fd, Failure& failure, long long* bytes)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        failure = systemFailure(errno);
+        ::close(fd);
+        return -1;
+    }
+    if (const std::string what = whatItIs(st); !what.empty()) {
+        failure = Failure{errorOfKind(st), what};
+        ::close(fd);
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (bytes) *bytes = st.st_size;
+    return fd;
+}
+
+} // namespace
+
 int openRegularFile(const std::string& path, Failure& failure, long long* bytes)
 {
     failure = {};
@@ -62,30 +88,24 @@ int openRegularFile(const std::string& path, Failure& failure, long long* bytes)
             failure = systemFailure(error);
         return -1;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        failure = systemFailure(errno);
-        ::close(fd);
-        return -1;
-    }
-    if (const std::string what = whatItIs(st); !what.empty()) {
-        failure = Failure{errorOfKind(st), what};
-        ::close(fd);
-        return -1;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    if (bytes) *bytes = st.st_size;
-    return fd;
+    return keepRegularFile(fd, failure, bytes);
 }
 
 Failure readNamedFile(const std::string& path, const ReadBound& bound, std::string& out)
 {
     out.clear();
     Failure failure;
-    long long told = 0;
-    const int fd = openRegularFile(path, failure, &told);
+    const int fd = openRegularFile(path, failure);
     if (fd < 0) return failure;
+    return readOpenedFile(fd, bound, out);
+}
+
+Failure readOpenedFile(int fd, const ReadBound& bound, std::string& out)
+{
+    out.clear();
+    Failure failure;
+    long long told = 0;
+    if (keepRegularFile(fd, failure, &told) < 0) return failure;
     if (told > 0 && std::uint64_t(told) > bound.mostBytes) {
         ::close(fd);
         return tooLargeFailure(bound, told);

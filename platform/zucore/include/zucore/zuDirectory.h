@@ -264,6 +264,12 @@ public:
     // against a budget of the bound of reads when one is set, and each file
     // reads what it names once. Not owned; it must outlive the read.
     int read(const char* location, zuMetaObject* expectedType = nullptr, zuLoadContext* load = nullptr);
+    // The same for the file a reference reached (zuResolveReference): its
+    // bytes through the reference reader, else the local file opened beneath
+    // the folder it was held to (zuReadLocalTarget), so that the file read
+    // is the file checked. The target's location becomes the file name.
+    int read(const zuReferenceTarget& target, zuMetaObject* expectedType = nullptr,
+             zuLoadContext* load = nullptr);
     // The same for bytes in memory. The external references of the bytes
     // are resolved against the file name set before (setFileName: the
     // location the bytes came from); bytes without one reach no other file.
@@ -287,9 +293,12 @@ public:
     int getRootCount() const;
     zuObject* getRoot(int i) const;
 
-    // The loader of external images met while reading (null: the PNG
-    // loader, which reads every image file type the core knows).
-    typedef Qel::Gfx::zuImage* (*ImageLoaderFn)(const char* path, zuMemoryPool* pool);
+    // The decoder of the external images met while reading (null:
+    // zuFileImagePng::zuDecodeImageFunction, every image file type the core
+    // knows). It is given the bytes the reader read (through the reference
+    // reader, else beneath the file's folder), never a path to open.
+    typedef Qel::Gfx::zuImage* (*ImageLoaderFn)(const void* bytes, size_t size, const char* path,
+                                                zuMemoryPool* pool);
     static void setImageLoader(ImageLoaderFn loader);
     // Whether this thread is running the postFileRead hooks of the objects
     // a read has just made: none of them has run its hook before, so a hook
@@ -327,6 +336,11 @@ public:
     // Loads (once; later calls answer the same directory) and answers the
     // directory, or null with a report.
     zuDirectory* load(const char* fileName, zuMetaObject* expectedType = nullptr);
+    // The same for the file a reference reached, by its location, read
+    // beneath the folder it was held to (zuZUBFile::read of a target); why
+    // it is not goes to `error` when given, else to a report.
+    zuDirectory* load(const zuReferenceTarget& target, zuMetaObject* expectedType = nullptr,
+                      std::string* error = nullptr);
     bool unload(const char* fileName);
     zuDirectory* getLoaded(const char* fileName) const;
     zuDirectory* getSystemDirectory();

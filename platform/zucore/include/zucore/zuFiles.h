@@ -150,6 +150,16 @@ bool zuReadNamedFile(const char* fileName, const zuFileKind& kind, std::string& 
 // A model's file (zuModelFileKind) read by zuReadNamedFile.
 bool zuReadWholeFile(const char* fileName, std::string& out, std::string* reason = nullptr);
 
+struct zuReferenceTarget;
+// The local file a model or a ZUB file names (a target of
+// zuResolveReference) read as zuReadWholeFile reads a model's file, but
+// opened beneath the folder the target was held to (zuOpenLocalTarget), so
+// that the file read is the file the resolution checked, whatever links in
+// the folder change meanwhile. False otherwise, with `whyNot` in words that
+// follow the file's name and ": ": "it leaves the folder of the document
+// that names it through a link", or why zuReadWholeFile would not read it.
+bool zuReadLocalTarget(const zuReferenceTarget& target, std::string& out, std::string& whyNot);
+
 // The one writer of a file made whole: the bytes go through a zuFile opened
 // "wb" (the file layer's draft in the same folder, renamed when whole; a
 // device written as it is, checked through its close). False, with `reason`

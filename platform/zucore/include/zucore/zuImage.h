@@ -267,8 +267,11 @@ public:
     // "": the working folder), where a file in that folder finds the image
     // (zuPathInFolder); "" when the names do not stay inside it.
     std::string getPath(const char* base = nullptr) const;
-    // Loads the image from the path with `loader` (null: the PNG loader).
-    bool load(zuImage* (*loader)(const char* path, Qel::Core::zuMemoryPool* pool) = nullptr,
+    // Loads the image at the path: its bytes read beneath the folder `base`
+    // (zuReadLocalTarget), so that a link in it leads nowhere outside, and
+    // decoded by `decoder` (null: zuFileImagePng::zuDecodeImageFunction).
+    bool load(zuImage* (*decoder)(const void* bytes, size_t size, const char* path,
+                                  Qel::Core::zuMemoryPool* pool) = nullptr,
               const char* base = nullptr, Qel::Core::zuMemoryPool* pool = nullptr);
     // Writes the image as PNG at the path.
     bool save(const char* base = nullptr) const;
@@ -292,8 +295,15 @@ class zuFileImagePng {
 public:
     // A new image (count 1) read from the PNG file, or null with a report.
     static zuImage* zuLoadPngFunction(const char* path, Qel::Core::zuMemoryPool* pool);
+    // A new image (count 1) decoded from the bytes of an image file (any
+    // type the core knows; `path` names the type when the bytes do not), or
+    // null.
+    static zuImage* zuDecodeImageFunction(const void* bytes, size_t size, const char* path,
+                                          Qel::Core::zuMemoryPool* pool);
 };
-typedef zuImage* (*zuImageLoaderFn)(const char* path, Qel::Core::zuMemoryPool* pool);
+// What decodes the bytes of an image file a ZUB file names.
+typedef zuImage* (*zuImageDecoderFn)(const void* bytes, size_t size, const char* path,
+                                     Qel::Core::zuMemoryPool* pool);
 
 // Helpers of the image tools.
 class zuImageUtils : public Qel::Core::zuObject {

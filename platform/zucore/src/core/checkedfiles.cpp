@@ -6,6 +6,7 @@
 
 #include <zucore/zuLoadBudget.h>
 #include <zucore/zuLoadContext.h>
+#include <zucore/zuReference.h>
 #include <zufiles/DraftWrite.h>
 #include <zufiles/NamedRead.h>
 
@@ -160,13 +161,10 @@ bool filesAreMemoryFiles()
     return concrete && concrete->isDerivedFrom(zuMemoryFile::getClassMetaSafe());
 }
 
-bool readNamed(const char* fileName, const zuFileKind& kind, std::string& out, std::string& reason)
+// The bound of a file of the kind; a long read looks at the cancel of the
+// load in use on the thread.
+zufiles::ReadBound readBoundOf(const zuFileKind& kind)
 {
-    if (filesAreMemoryFiles()) {
-        zuSmartPointer<zuFile> file = zuAdopt(zuFile::_instantiateFromPool(nullptr));
-        return file && readMemoryFile(*file, fileName, kind, out, reason);
-    }
-    // A long read looks at the cancel of the load in use on the thread.
     zufiles::ReadBound bound{kind.name, kind.mostBytes, {}};
     if (const zuLoadContext* load = zuLoadContext::current())
         bound.stop = [load](std::string& why) {
@@ -174,7 +172,16 @@ bool readNamed(const char* fileName, const zuFileKind& kind, std::string& out, s
             why = "the load was canceled";
             return true;
         };
-    const zufiles::Failure failure = zufiles::readNamedFile(fileName ? fileName : "", bound, out);
+    return bound;
+}
+
+bool readNamed(const char* fileName, const zuFileKind& kind, std::string& out, std::string& reason)
+{
+    if (filesAreMemoryFiles()) {
+        zuSmartPointer<zuFile> file = zuAdopt(zuFile::_instantiateFromPool(nullptr));
+        return file && readMemoryFile(*file, fileName, kind, out, reason);
+    }
+    const zufiles::Failure failure = zufiles::readNamedFile(fileName ? fileName : "", readBoundOf(kind), out);
     reason = failure.text;
     return !failure.failed();
 }
@@ -202,6 +209,38 @@ bool zuReadNamedFile(const char* fileName, const zuFileKind& kind, std::string& 
 bool zuReadWholeFile(const char* fileName, std::string& out, std::string* reason)
 {
     return zuReadNamedFile(fileName, zuModelFileKind(), out, reason);
+}
+
+bool zuReadLocalTarget(const zuReferenceTarget& target, std::string& out, std::string& whyNot)
+{
+    out.clear();
+    std::string reason;
+    bool read = false;
+    if (target.isLocal() && target.isInArchive()) {
+        reason = "a member of an archive, which this reader does not open";
+    } else if (!target.isLocal()) {
+        reason = zufiles::systemText(EINVAL);
+    } else if (filesAreMemoryFiles()) {
+        // A named memory file lies in no folder.
+        read = readNamed(target.location.c_str(), zuModelFileKind(), out, reason);
+    } else {
+        const int fd = zuOpenLocalTarget(target);
+        if (fd < 0 && (errno == EXDEV || errno == ELOOP)) {
+            whyNot = "it leaves the folder of the document that names it through a link";
+            return false;
+        }
+        zufiles::Failure failure;
+        if (fd >= 0)
+            failure = zufiles::readOpenedFile(fd, readBoundOf(zuModelFileKind()), out);
+        else
+            // Opening a socket answers ENXIO.
+            failure = errno == ENXIO ? zufiles::Failure{ENXIO, "Is a socket, not a file"}
+                                     : zufiles::systemFailure(errno);
+        reason = failure.text;
+        read = !failure.failed();
+    }
+    if (!read) whyNot = reason;
+    return read;
 }
 
 std::string zuUnfinishedWriteTarget(const std::string& name) { return zufiles::unfinishedDraftTarget(name); }

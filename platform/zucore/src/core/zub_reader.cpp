@@ -29,19 +29,16 @@ thread_local std::vector<std::string> gFilesBeingRead;
 thread_local bool gRunningReadHooks = false;
 
 // The bytes at a target: through the reader when there is one, else from a
-// local file.
+// local file opened beneath the folder it was held to.
 bool readTarget(zuReferenceReader* reader, const zuReferenceTarget& target, std::string& bytes,
                 std::string& whyNot)
 {
     if (reader) return reader->read(target, bytes, whyNot);
     if (!target.isLocal()) {
-        whyNot = "is on the web, and this reader reads local files only";
+        whyNot = "it is on the web, and this reader reads local files only";
         return false;
     }
-    std::string reason;
-    if (zuReadWholeFile(target.location.c_str(), bytes, &reason)) return true;
-    whyNot = "cannot be read (\"" + target.location + "\" " + reason + ")";
-    return false;
+    return zuReadLocalTarget(target, bytes, whyNot);
 }
 
 // The size of a regular local file, 0 when it tells none (not there, not
@@ -560,8 +557,9 @@ private:
                 whyNot = "the file is on the web, and this reader reads local files only";
                 return nullptr;
             }
-            zuDirectory* loaded = zuZUBResource::getGlobal()->load(target.location.c_str());
-            if (!loaded) whyNot = "the file cannot be read";
+            std::string error;
+            zuDirectory* loaded = zuZUBResource::getGlobal()->load(target, nullptr, &error);
+            if (!loaded) whyNot = "the file cannot be read: " + error;
             return loaded;
         }
         for (const auto& [location, read] : _filesRead)
@@ -573,7 +571,7 @@ private:
         if (!read) {
             read = zuAdopt(zuZUBFile::_instantiateFromPool(pool()));
             read->setReferenceReader(reader);
-            if (!read->read(target.location.c_str(), nullptr, _context)) {
+            if (!read->read(target, nullptr, _context)) {
                 whyNot = std::string("the file cannot be read: ") + read->getLastError();
                 return nullptr;
             }
@@ -967,18 +965,14 @@ zuObject* zuZUBFile::loadExternalImage(const std::string& reference, std::string
     zuSmartPointer<Qel::Gfx::zuImage> image =
         load ? Qel::Gfx::zuImage::dynamicCast(load->findObject(zuLoadContext::kImage, target.location))
              : nullptr;
-    if (!image && !_referenceReader) {
-        if (!target.isLocal()) {
-            whyNot = "it is on the web, and this reader reads local files only";
+    if (!image) {
+        std::string bytes;
+        if (!readTarget(_referenceReader, target, bytes, whyNot)) {
+            if (!_referenceReader) whyNot = "the image \"" + target.location + "\" cannot be read: " + whyNot;
             return nullptr;
         }
-        image = zuAdopt((gImageLoader ? gImageLoader : &Qel::Gfx::zuFileImagePng::zuLoadPngFunction)(
-            target.location.c_str(), getMemoryPool()));
-    } else if (!image) {
-        std::string bytes;
-        if (!readTarget(_referenceReader, target, bytes, whyNot)) return nullptr;
-        image = zuAdopt(Qel::Gfx::zuImage::_instantiateFromPool(getMemoryPool()));
-        if (!image->loadFromMemory(bytes.data(), bytes.size(), target.path.c_str())) image = nullptr;
+        image = zuAdopt((gImageLoader ? gImageLoader : &Qel::Gfx::zuFileImagePng::zuDecodeImageFunction)(
+            bytes.data(), bytes.size(), target.path.c_str(), getMemoryPool()));
     }
     if (!image) {
         whyNot = "the image \"" + target.location + "\" cannot be read";
@@ -1029,6 +1023,19 @@ int zuZUBFile::read(const char* location, zuMetaObject* expectedType, zuLoadCont
         return failRead(whyNot);
     setFileName(location);
     return readFromMemory(bytes.data(), bytes.size(), expectedType, context);
+}
+
+int zuZUBFile::read(const zuReferenceTarget& target, zuMetaObject* expectedType, zuLoadContext* load)
+{
+    std::string bytes, whyNot;
+    if (target.isRefused() || !readTarget(_referenceReader, target, bytes, whyNot)) {
+        removeAll();
+        _error = zuStringRef(target.isRefused() ? "the file " + target.whyRefused
+                                                : "cannot read \"" + target.location + "\": " + whyNot);
+        return 0;
+    }
+    setFileName(target.location.c_str());
+    return readFromMemory(bytes.data(), bytes.size(), expectedType, load);
 }
 
 bool zuZUBFile::wasReadWhole() const { return _loaded && impl()->readChanges == 0; }

@@ -42,6 +42,24 @@ zuDirectory* zuZUBResource::load(const char* fileName, zuMetaObject* expectedTyp
     return f;
 }
 
+zuDirectory* zuZUBResource::load(const zuReferenceTarget& target, zuMetaObject* expectedType,
+                                 std::string* error)
+{
+    auto& st = resources();
+    auto it = st.loaded.find(target.location);
+    if (it != st.loaded.end()) return it->second;
+    zuSmartPointer<zuZUBFile> f = zuAdopt(zuZUBFile::_instantiateFromPool(nullptr));
+    if (!f->read(target, expectedType)) {
+        if (error)
+            *error = f->getLastError();
+        else
+            zuReportError("cannot load \"%s\": %s", target.location.c_str(), f->getLastError());
+        return nullptr;
+    }
+    st.loaded[target.location] = f.get();
+    return f;
+}
+
 bool zuZUBResource::unload(const char* fileName)
 {
     return fileName && resources().loaded.erase(fileName) > 0;

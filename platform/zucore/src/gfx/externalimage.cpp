@@ -1,4 +1,5 @@
 // Images kept in their own files beside ZUB files.
+#include <zucore/zuFiles.h>
 #include <zucore/zuImage.h>
 #include <zucore/zuReference.h>
 #include <zucore/zuReport.h>
@@ -19,6 +20,17 @@ zuImage* zuFileImagePng::zuLoadPngFunction(const char* path, zuMemoryPool* pool)
     return img;
 }
 
+zuImage* zuFileImagePng::zuDecodeImageFunction(const void* bytes, size_t size, const char* path,
+                                               zuMemoryPool* pool)
+{
+    zuImage* img = zuImage::_instantiateFromPool(pool);
+    if (img && !img->loadFromMemory(bytes, size, path)) {
+        img->release();
+        return nullptr;
+    }
+    return img;
+}
+
 bool zuExternalImageEntry::hasFollowedNames() const
 {
     const std::string entry = _entryName.c_str();
@@ -33,17 +45,28 @@ std::string zuExternalImageEntry::getPath(const char* base) const
     return zuPathInFolder(base ? base : "", zub::imageReference(_directoryName.c_str(), _entryName.c_str()));
 }
 
-bool zuExternalImageEntry::load(zuImage* (*loader)(const char*, zuMemoryPool*), const char* base,
-                                zuMemoryPool* pool)
+bool zuExternalImageEntry::load(zuImageDecoderFn decoder, const char* base, zuMemoryPool* pool)
 {
-    const std::string path = getPath(base);
-    if (path.empty()) {
+    std::string folder = base && *base ? base : ".";
+    if (folder.back() != '/') folder += '/';
+    const zuReferenceTarget target =
+        hasFollowedNames()
+            ? zuResolveReference(folder, zub::imageReference(_directoryName.c_str(), _entryName.c_str()),
+                                 zuReferenceSyntax::FileName)
+            : zuReferenceTarget();
+    if (!target.isLocal()) {
         zuReportError("external image entry \"%s\" in folder \"%s\" leaves its base folder or is not a plain "
                       "file name",
                       _entryName.c_str(), _directoryName.c_str());
         return false;
     }
-    zuImage* img = (loader ? loader : &zuFileImagePng::zuLoadPngFunction)(path.c_str(), pool);
+    std::string bytes, whyNot;
+    if (!zuReadLocalTarget(target, bytes, whyNot)) {
+        zuReportError("the image file \"%s\": %s", target.location.c_str(), whyNot.c_str());
+        return false;
+    }
+    zuImage* img = (decoder ? decoder : &zuFileImagePng::zuDecodeImageFunction)(bytes.data(), bytes.size(),
+                                                                                target.path.c_str(), pool);
     if (!img) return false;
     _object = img;
     img->release();

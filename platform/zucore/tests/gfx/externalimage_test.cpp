@@ -124,10 +124,10 @@ std::string writeWithEntries(const Folder& f, const std::vector<std::string>& na
 }
 
 int imageLoads = 0;
-zuImage* countingLoader(const char* path, zuMemoryPool* pool)
+zuImage* countingLoader(const void* bytes, size_t size, const char* path, zuMemoryPool* pool)
 {
     ++imageLoads;
-    return zuFileImagePng::zuLoadPngFunction(path, pool);
+    return zuFileImagePng::zuDecodeImageFunction(bytes, size, path, pool);
 }
 
 TEST(ExternalImageEntries, AnImageNamedByManyEntriesIsDecodedOnce)

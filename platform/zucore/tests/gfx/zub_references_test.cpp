@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 using namespace Qel::Core;
@@ -167,6 +169,100 @@ TEST(ZubReferences, AFolderOfTheFileThatLinksOutReachesNothing)
     zuZUBResource::getGlobal()->unloadAll();
     zuSetReportHandler(previous);
     fs::remove_all(outside);
+}
+
+// The folders scene.zub names, kept as "real <name>" beside it, and the same
+// folders of another scene (its shade kOutsideShade) in a folder beside
+// that one; each name the file uses is a link to the real folder inside.
+constexpr int kOutsideShade = 200;
+struct FlippedFolders {
+    OddFolder folder;
+    fs::path outside = folder.path.string() + " outside";
+    explicit FlippedFolders(uint8_t shade)
+    {
+        fs::remove_all(outside);
+        fs::create_directories(outside / kImageFolder);
+        fs::create_directories(outside / "geo");
+        writeScene(outside, kOutsideShade);
+        writeScene(folder.path, shade);
+        for (const char* name : {kImageFolder, "geo"}) {
+            fs::rename(folder.path / name, folder.path / ("real " + std::string(name)));
+            point(name, true);
+        }
+    }
+    ~FlippedFolders() { fs::remove_all(outside); }
+    // The link `name` made to lead to the real folder inside, or to the
+    // other scene's folder outside, in one step (a rename over it).
+    void point(const std::string& name, bool inside) const
+    {
+        const fs::path link = folder.path / name;
+        const fs::path made = folder.path / (name + " next");
+        fs::remove(made);
+        fs::create_directory_symlink(
+            inside ? fs::path("real " + name) : fs::path("..") / outside.filename() / name, made);
+        fs::rename(made, link);
+    }
+};
+
+// What a reference reached when it was checked is what is read: a link
+// turned outside after the check is refused where the file is opened.
+TEST(ZubReferences, ALinkTurnedOutsideAfterItsCheckIsNotRead)
+{
+    FlippedFolders folders(70);
+    const std::string scene = (folders.folder.path / "scene.zub").string();
+    const zuReferenceTarget geometry = zuResolveReference(scene, kGeometryFile, zuReferenceSyntax::FileName);
+    const zuReferenceTarget image =
+        zuResolveReference(scene, std::string(kImageFolder) + "/" + kImageName, zuReferenceSyntax::FileName);
+    ASSERT_TRUE(geometry.isLocal()) << geometry.whyRefused;
+    ASSERT_TRUE(image.isLocal()) << image.whyRefused;
+    folders.point("geo", false);
+    folders.point(kImageFolder, false);
+
+    std::string bytes, whyNot;
+    EXPECT_FALSE(zuReadLocalTarget(image, bytes, whyNot));
+    EXPECT_EQ(whyNot, "it leaves the folder of the document that names it through a link");
+    EXPECT_TRUE(bytes.empty());
+    zuSmartPointer<zuZUBFile> read = zuAdopt(zuZUBFile::_instantiateFromPool(nullptr));
+    EXPECT_EQ(read->read(geometry), 0);
+    EXPECT_NE(std::string(read->getLastError()).find("through a link"), std::string::npos)
+        << read->getLastError();
+    EXPECT_EQ(read->getEntryCount(), 0);
+
+    folders.point("geo", true);
+    ASSERT_EQ(read->read(geometry), 1) << read->getLastError();
+}
+
+// A read of the file races a link that turns between the folder inside and
+// one outside: each read takes the file and the image from inside, or is
+// refused; none reads from outside.
+TEST(ZubReferences, ReadsTakeNothingFromOutsideWhileLinksTurn)
+{
+    constexpr int kReads = 3000;
+    FlippedFolders folders(70);
+    const std::string scene = (folders.folder.path / "scene.zub").string();
+    std::atomic<bool> done{false};
+    std::thread turning([&] {
+        for (bool inside = false; !done.load(std::memory_order_relaxed); inside = !inside) {
+            folders.point("geo", inside);
+            folders.point(kImageFolder, inside);
+        }
+    });
+    zuReportHandler previous = zuSetReportHandler(&silenceReferenceReports);
+    int outsideReads = 0, insideReads = 0;
+    for (int i = 0; i < kReads; ++i) {
+        zuSmartPointer<zuZUBFile> read = zuAdopt(zuZUBFile::_instantiateFromPool(nullptr));
+        if (read->read(scene.c_str()) == 1) {
+            const auto [imageShade, geometryShade] = shadesRead(read);
+            outsideReads += imageShade == kOutsideShade || geometryShade == kOutsideShade;
+            insideReads += imageShade == 70 && geometryShade == 70;
+        }
+        zuZUBResource::getGlobal()->unloadAll();
+    }
+    done = true;
+    turning.join();
+    zuSetReportHandler(previous);
+    EXPECT_EQ(outsideReads, 0) << "of " << kReads << " reads";
+    EXPECT_GT(insideReads, 0);
 }
 
 // Serves the files of a local folder as if they were on a web server, and

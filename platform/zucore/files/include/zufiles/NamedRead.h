@@ -43,6 +43,10 @@ int openRegularFile(const std::string& path, Failure& failure, long long* bytes 
 // more than the 16 MiB a settings file may hold".
 Failure readNamedFile(const std::string& path, const ReadBound& bound, std::string& out);
 
+// The same for a file opened already (without waiting, so that a pipe
+// opened at once is refused as what it is): `fd` is taken and closed.
+Failure readOpenedFile(int fd, const ReadBound& bound, std::string& out);
+
 // The refusal of a file beyond its bound.
 Failure tooLargeFailure(const ReadBound& bound, long long toldBytes = -1);
 
