@@ -18,7 +18,7 @@
 #include <zucore/zuLoadContext.h>
 #include <zucore/zuReference.h>
 
-#include "NumberLists.h"
+#include "collada/NumberLists.h"
 #include "Yield.h"
 #include "collada/DomDatabase.h"
 #include "collada/DomErrorRouting.h"
@@ -673,7 +673,11 @@ void ExpatIOPlugin::setValue(daeElement* element, const std::string& raw)
     if (value->isArrayAttribute() &&
         !countAgainstBudget(Qel::Core::zuLoadBudget::kDocumentNumbers, countListTokens(raw)))
         return;
-    if (readNumberList(element, value, raw)) return;
+    switch (collada::readNumberList(element, value, raw, loadContext)) {
+    case collada::NumberListRead::kRead: return;
+    case collada::NumberListRead::kCanceled: loadGoesOn(); return;
+    case collada::NumberListRead::kLeftToTheDom: break;
+    }
     if (takesUri(value)) {
         if (!countBytes(kReferenceCopies * raw.size() + kTextBlockBytes)) return;
         value->stringToMemory(element, uriText(raw).c_str());

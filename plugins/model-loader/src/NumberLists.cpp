@@ -1,4 +1,4 @@
-#include "NumberLists.h"
+#include "collada/NumberLists.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,6 +7,7 @@
 #include <dae.h>
 #include <dae/daeMetaAttribute.h>
 #include <type_traits>
+#include <zucore/zuLoadContext.h>
 
 namespace collada {
 namespace {
@@ -29,18 +30,26 @@ std::size_t countListTokens(std::string_view text)
 
 namespace {
 
+bool listCanceled(const Qel::Core::zuLoadContext* load) { return load && load->canceled(); }
+
 // Parses the blank-separated tokens of `text` as T into the array sized to
-// their count; false (and the array emptied) at the first token that is not
-// wholly a number of T's range.
-template <class T> bool readInto(daeArray& array, std::string_view text)
+// their count; the array emptied at the first token that is not wholly a
+// number of T's range, or at a look at the cancel that finds the load
+// canceled.
+template <class T>
+NumberListRead readInto(daeArray& array, std::string_view text, const Qel::Core::zuLoadContext* load)
 {
-    if (array.getElementSize() != sizeof(T)) return false;
+    if (array.getElementSize() != sizeof(T)) return NumberListRead::kLeftToTheDom;
     const std::size_t count = countListTokens(text);
     array.setCount(0);
     array.setCount(count);
     const char* at = text.data();
     const char* const end = at + text.size();
     for (std::size_t i = 0; i < count; ++i) {
+        if (i % kNumbersBetweenCancelLooks == 0 && listCanceled(load)) {
+            array.setCount(0);
+            return NumberListRead::kCanceled;
+        }
         while (isListBlank(*at)) ++at;
         T number{};
         std::from_chars_result r;
@@ -53,29 +62,31 @@ template <class T> bool readInto(daeArray& array, std::string_view text)
         if constexpr (std::is_floating_point_v<T>) finite = std::isfinite(number);
         if (r.ec != std::errc() || r.ptr == at || (r.ptr < end && !isListBlank(*r.ptr)) || !finite) {
             array.setCount(0);
-            return false;
+            return NumberListRead::kLeftToTheDom;
         }
         std::memcpy(array.getRaw(i), &number, sizeof(T));
         at = r.ptr;
     }
-    return true;
+    return NumberListRead::kRead;
 }
 
 } // namespace
 
-bool readNumberList(daeElement* element, daeMetaAttribute* value, std::string_view text)
+NumberListRead readNumberList(daeElement* element, daeMetaAttribute* value, std::string_view text,
+                              const Qel::Core::zuLoadContext* load)
 {
-    if (!element || !value || !value->isArrayAttribute() || !value->getType()) return false;
+    constexpr NumberListRead kOther = NumberListRead::kLeftToTheDom;
+    if (!element || !value || !value->isArrayAttribute() || !value->getType()) return kOther;
     auto* array = reinterpret_cast<daeArray*>(value->get(element));
-    if (!array) return false;
+    if (!array) return kOther;
     switch (value->getType()->getTypeEnum()) {
-    case daeAtomicType::DoubleType: return readInto<double>(*array, text);
-    case daeAtomicType::FloatType: return readInto<float>(*array, text);
-    case daeAtomicType::LongType: return readInto<std::int64_t>(*array, text);
-    case daeAtomicType::ULongType: return readInto<std::uint64_t>(*array, text);
-    case daeAtomicType::IntType: return readInto<std::int32_t>(*array, text);
-    case daeAtomicType::UIntType: return readInto<std::uint32_t>(*array, text);
-    default: return false;
+    case daeAtomicType::DoubleType: return readInto<double>(*array, text, load);
+    case daeAtomicType::FloatType: return readInto<float>(*array, text, load);
+    case daeAtomicType::LongType: return readInto<std::int64_t>(*array, text, load);
+    case daeAtomicType::ULongType: return readInto<std::uint64_t>(*array, text, load);
+    case daeAtomicType::IntType: return readInto<std::int32_t>(*array, text, load);
+    case daeAtomicType::UIntType: return readInto<std::uint32_t>(*array, text, load);
+    default: return kOther;
     }
 }
 

@@ -4,6 +4,8 @@
 // elements keep a bounded number of attributes); a cancel or a refusal
 // stops the parse at once.
 #include <gtest/gtest.h>
+#include <collada/NumberLists.h>
+#include <dae/daeMetaAttribute.h>
 #include <zucore/zuLoadContext.h>
 
 #include <atomic>
@@ -146,6 +148,32 @@ TEST(ParseCancel, ACanceledLoadStopsTheParseAtOnceAndGivesBackWhatItTook)
     EXPECT_TRUE(parse.dom.plugin().canceledByLoad());
     EXPECT_EQ(parse.notices.count("XML parse error"), 0);
     EXPECT_EQ(parse.load.budget().takenBytes(), 0u);
+}
+
+// A list of numbers is one text of the document, and a long one takes a
+// while to read: the cancel is looked at inside it, and a canceled load
+// keeps none of its numbers.
+TEST(ParseCancel, ALongNumberListStopsAtTheCancelAndKeepsNothing)
+{
+    BudgetedParse parse(UINT64_MAX);
+    ASSERT_TRUE(
+        parse.parse(colladaText("<library_geometries>" + cubeGeometry("g") + "</library_geometries>")));
+    daeElement* list = parse.root->getDescendant("float_array");
+    ASSERT_NE(list, nullptr);
+    daeMetaAttribute* value = list->getCharDataObject();
+    ASSERT_NE(value, nullptr);
+    auto* numbers = reinterpret_cast<daeArray*>(value->get(list));
+
+    constexpr std::size_t kNumbers = 4 * collada::kNumbersBetweenCancelLooks + 7;
+    std::string text;
+    for (std::size_t i = 0; i < kNumbers; ++i) text += std::to_string(i % 1000) + ".5 ";
+
+    EXPECT_EQ(collada::readNumberList(list, value, text, &parse.load), collada::NumberListRead::kRead);
+    EXPECT_EQ(numbers->getCount(), kNumbers) << "a load that goes on reads the whole list";
+
+    parse.cancel = true;
+    EXPECT_EQ(collada::readNumberList(list, value, text, &parse.load), collada::NumberListRead::kCanceled);
+    EXPECT_EQ(numbers->getCount(), 0u);
 }
 
 } // namespace
