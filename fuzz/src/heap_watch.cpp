@@ -39,6 +39,13 @@ std::atomic<int64_t> gPeak{0};
 std::atomic<int64_t> gMostGrowth{0};
 std::atomic<bool> gWatching{false};
 std::atomic<bool> gCrossingTold{false};
+// The budget whose refusal is watched, what the program held when it was
+// first seen refused (-1: not yet), and the most it held after.
+std::atomic<HeapWatch::RefusedFn> gRefused{nullptr};
+std::atomic<const void*> gRefusing{nullptr};
+std::atomic<int64_t> gAtRefusal{-1};
+std::atomic<int64_t> gPeakAfterRefusal{0};
+std::atomic<bool> gAfterRefusalTold{false};
 
 #ifdef VFUZZ_HEAP_HOOKS
 thread_local bool tTelling = false;
@@ -55,6 +62,42 @@ void tellCrossing(int64_t growth, size_t size)
     tTelling = false;
 }
 
+void tellGrowthAfterRefusal(int64_t growth, size_t size)
+{
+    if (tTelling || gAfterRefusalTold.exchange(true)) return;
+    tTelling = true;
+    std::fprintf(
+        stderr,
+        "heap watch: the load's budget refused a count, and the load then took %.1f MiB more, beyond "
+        "the %.1f MiB a refused load may take after it; the allocation of %zu bytes that crossed:\n",
+        double(growth) / kBytesInMiB, double(HeapWatch::kMostGrowthAfterRefusal) / kBytesInMiB, size);
+    __sanitizer_print_stack_trace();
+    tTelling = false;
+}
+
+// The growth after the watched budget refused (the allocation being made,
+// `size` bytes, brings the program to `now`).
+void watchAfterRefusal(int64_t now, size_t size)
+{
+    const HeapWatch::RefusedFn refused = gRefused.load(std::memory_order_acquire);
+    const void* budget = gRefusing.load(std::memory_order_acquire);
+    if (!refused || !budget) return;
+    int64_t at = gAtRefusal.load(std::memory_order_relaxed);
+    if (at < 0) {
+        if (!refused(budget)) return;
+        // What the program held before this allocation: the one that was
+        // refused is taken after the count.
+        at = now - int64_t(size);
+        int64_t unset = -1;
+        if (!gAtRefusal.compare_exchange_strong(unset, at, std::memory_order_relaxed)) at = unset;
+    }
+    const int64_t growth = now - at;
+    int64_t peak = gPeakAfterRefusal.load(std::memory_order_relaxed);
+    while (growth > peak &&
+           !gPeakAfterRefusal.compare_exchange_weak(peak, growth, std::memory_order_relaxed)) {}
+    if (growth > int64_t(HeapWatch::kMostGrowthAfterRefusal)) tellGrowthAfterRefusal(growth, size);
+}
+
 void onMalloc(const volatile void*, size_t size)
 {
     const int64_t now = gLive.fetch_add(int64_t(size), std::memory_order_relaxed) + int64_t(size);
@@ -63,6 +106,7 @@ void onMalloc(const volatile void*, size_t size)
     while (now > peak && !gPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {}
     const int64_t growth = now - gStart.load(std::memory_order_relaxed);
     if (growth > gMostGrowth.load(std::memory_order_relaxed)) tellCrossing(growth, size);
+    watchAfterRefusal(now, size);
 }
 
 void onFree(const volatile void* p)
@@ -86,13 +130,46 @@ HeapWatch::HeapWatch(uint64_t mostGrowthBytes) : _most(mostGrowthBytes)
     installHooks();
     gMostGrowth.store(int64_t(mostGrowthBytes));
     gCrossingTold.store(false);
+    gRefused.store(nullptr);
+    gRefusing.store(nullptr);
+    gAtRefusal.store(-1);
+    gPeakAfterRefusal.store(0);
+    gAfterRefusalTold.store(false);
     const int64_t now = gLive.load();
     gStart.store(now);
     gPeak.store(now);
     gWatching.store(true);
 }
 
-HeapWatch::~HeapWatch() { gWatching.store(false); }
+HeapWatch::~HeapWatch()
+{
+    gWatching.store(false);
+    gRefused.store(nullptr);
+    gRefusing.store(nullptr);
+}
+
+void HeapWatch::watchRefusal(RefusedFn refused, const void* budget)
+{
+    gRefused.store(nullptr, std::memory_order_release);
+    gRefusing.store(budget, std::memory_order_release);
+    gRefused.store(budget ? refused : nullptr, std::memory_order_release);
+}
+
+bool HeapWatch::grewAfterRefusal() const
+{
+    return gPeakAfterRefusal.load() > int64_t(kMostGrowthAfterRefusal);
+}
+
+std::string HeapWatch::grewAfterRefusalText() const
+{
+    char text[200];
+    std::snprintf(
+        text, sizeof text,
+        "the load's budget refused a count, and the load then grew the heap by %.1f MiB more, beyond "
+        "the %.1f MiB a refused load may take after it",
+        double(gPeakAfterRefusal.load()) / kBytesInMiB, double(kMostGrowthAfterRefusal) / kBytesInMiB);
+    return text;
+}
 
 bool HeapWatch::available()
 {

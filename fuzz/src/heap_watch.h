@@ -34,6 +34,21 @@ public:
     // and margin"
     std::string exceededText() const;
 
+    // Watches the load's budget too (`refused(budget)` tells whether it
+    // has refused a count; null: no more): once it has refused, the work
+    // stops where it was counted, so the heap may grow by at most
+    // kMostGrowthAfterRefusal above what it held then (the refusal's
+    // words, a few objects taken apart). More is growth the budget refused
+    // and the load took anyway. The budget must outlive the watching.
+    using RefusedFn = bool (*)(const void* budget);
+    void watchRefusal(RefusedFn refused, const void* budget);
+    static constexpr uint64_t kMostGrowthAfterRefusal = uint64_t(8) << 20;
+    // Whether the heap grew past that after the refusal.
+    bool grewAfterRefusal() const;
+    // "the load's budget refused a count, and the load then grew the heap
+    // by 64.0 MiB more, beyond the 8 MiB a refused load may take after it"
+    std::string grewAfterRefusalText() const;
+
 private:
     uint64_t _most;
 };

@@ -83,9 +83,12 @@ private:
     const std::string& _file;
 };
 
-Outcome readSealed(const std::string& sealed)
+Outcome readSealed(const std::string& sealed, HeapWatch& watch)
 {
     Qel::Core::zuLoadContext load(kLoadBoundBytes, "the fuzz load's bound");
+    watch.watchRefusal(
+        [](const void* budget) { return static_cast<const Qel::Core::zuLoadBudget*>(budget)->refused(); },
+        &load.budget());
     load.setOrigin("/fuzz/model.zub");
     const Qel::Core::zuLoadContext::Use counting(&load);
     ServedReferences references(sealed);
@@ -99,6 +102,7 @@ Outcome readSealed(const std::string& sealed)
         if (file->readFromMemory(sealed.data(), sealed.size(), nullptr, &load) != 1) {
             const std::string error = file->getLastError();
             load.forgetReads();
+            watch.watchRefusal(nullptr, nullptr);
             return Outcome::refused(error.empty() ? engineReportOr("file refused without an error") : error);
         }
         for (int i = 0; i < file->getRootCount(); ++i) kept.emplace_back(file->getRoot(i));
@@ -109,6 +113,7 @@ Outcome readSealed(const std::string& sealed)
     // apart: its holder lets it go as the core asks for such graphs.
     for (const zuSmartPointer<zuObject>& root : kept) Qel::Core::zuDirectory::releaseGraph(root);
     load.forgetReads();
+    watch.watchRefusal(nullptr, nullptr);
     return Outcome::ok();
 }
 
@@ -126,10 +131,11 @@ Outcome readZub(std::string_view bytes)
         sealed.resize(sealed.size() - kZubChecksumBytes);
         Qel::Core::zuZUBFile::sealWrittenMemory(sealed);
     }
-    const HeapWatch watch(kLoadMostGrowthBytes);
+    HeapWatch watch(kLoadMostGrowthBytes);
     const LoadClock clock;
-    Outcome outcome = readSealed(sealed);
+    Outcome outcome = readSealed(sealed, watch);
     if (watch.exceeded()) return Outcome::faulty(watch.exceededText());
+    if (watch.grewAfterRefusal()) return Outcome::faulty(watch.grewAfterRefusalText());
     if (clock.exceeded()) return Outcome::faulty(clock.exceededText());
     return outcome;
 }
