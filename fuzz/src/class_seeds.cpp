@@ -3,6 +3,7 @@
 #include "fuzz_load.h"
 
 #include <zucore/zuDirectory.h>
+#include <zucore/zuLists.h>
 #include <zucore/zuLoadContext.h>
 #include <zucore/zuReport.h>
 
@@ -129,6 +130,12 @@ std::vector<WalkSeed> classSeeds()
             continue;
         zuSmartPointer<zuObject> object = Qel::Core::zuAdopt(type->createInstance());
         if (!object) continue;
+        // The elements a list makes for itself are its content, not its
+        // fields: the seed holds none, so that its fields are a few bytes of
+        // a small file (a histogram's 65,536 cells made a seed of 263 KB in
+        // which a mutation seldom met them), and the read hook builds what
+        // they size.
+        if (auto* list = Qel::Core::zuDataList::dynamicCast(object)) list->setCount(0);
         raiseFields(object);
         std::string bytes = bytesOfRecord(object);
         if (!bytes.empty()) seeds.push_back({"zub", std::string("class_") + type->getName() + ".zub", bytes});
