@@ -319,6 +319,11 @@ protected:
     // load (null: none) (null, with the reason in `whyNot`, on failure); its
     // entry joins the image entries.
     zuObject* loadExternalImage(const std::string& reference, std::string& whyNot, zuLoadContext* load);
+    // The read of the file at `location`: through `target` (the reference
+    // reader, else beneath its folder), or by the name as it stands when
+    // the target is refused (a location no reference resolved).
+    int readAt(const std::string& location, const zuReferenceTarget& target, zuMetaObject* expectedType,
+               zuLoadContext* load);
     // The steps of a read (header, class table, external references,
     // objects and their fields, the directory) and of a write (what stays
     // outside, the objects in order, class records, payloads, roots).

@@ -986,16 +986,36 @@ zuObject* zuZUBFile::loadExternalImage(const std::string& reference, std::string
 
 int zuZUBFile::read(const char* location, zuMetaObject* expectedType, zuLoadContext* load)
 {
-    std::string bytes, whyNot;
     // Without a reference reader the name is read as it stands (a memory
     // file may stand under it).
     const zuReferenceTarget self = location && *location && _referenceReader
                                        ? zuResolveReference(location, "", zuReferenceSyntax::FileName)
                                        : zuReferenceTarget();
+    if (!location) {
+        removeAll();
+        _error = zuStringRef("cannot read \"\"");
+        return 0;
+    }
+    return readAt(location, self, expectedType, load);
+}
+
+int zuZUBFile::read(const zuReferenceTarget& target, zuMetaObject* expectedType, zuLoadContext* load)
+{
+    if (target.isRefused()) {
+        removeAll();
+        _error = zuStringRef("the file " + target.whyRefused);
+        return 0;
+    }
+    return readAt(target.location, target, expectedType, load);
+}
+
+int zuZUBFile::readAt(const std::string& location, const zuReferenceTarget& target,
+                      zuMetaObject* expectedType, zuLoadContext* load)
+{
+    std::string bytes, whyNot;
     const auto failRead = [&](const std::string& why) {
         removeAll();
-        _error = zuStringRef(std::string("cannot read \"") + (location ? location : "") + "\"" +
-                             (why.empty() ? std::string() : ": " + why));
+        _error = zuStringRef("cannot read \"" + location + "\"" + (why.empty() ? std::string() : ": " + why));
         return 0;
     };
     // The load the file is read within (a read outside loads: a load of its
@@ -1012,30 +1032,16 @@ int zuZUBFile::read(const char* location, zuMetaObject* expectedType, zuLoadCont
     // counted before the first byte is read, so that a file the load has no
     // room left for is refused from its size alone.
     zuLoadBudget::Working held;
-    const uint64_t size = !location          ? 0
-                          : self.isRefused() ? localFileSize(location)
-                          : self.isLocal()   ? localFileSize(self.path)
+    const uint64_t size = target.isRefused() ? localFileSize(location)
+                          : target.isLocal() ? localFileSize(target.path)
                                              : 0;
     if (size > 0 && !held.take(size))
         return failRead("reading it would take " + zuLoadBudget::currentRefusalText());
-    if (!location || !(self.isRefused() ? zuReadWholeFile(location, bytes, &whyNot)
-                                        : readTarget(_referenceReader, self, bytes, whyNot)))
+    if (!(target.isRefused() ? zuReadWholeFile(location.c_str(), bytes, &whyNot)
+                             : readTarget(_referenceReader, target, bytes, whyNot)))
         return failRead(whyNot);
-    setFileName(location);
+    setFileName(location.c_str());
     return readFromMemory(bytes.data(), bytes.size(), expectedType, context);
-}
-
-int zuZUBFile::read(const zuReferenceTarget& target, zuMetaObject* expectedType, zuLoadContext* load)
-{
-    std::string bytes, whyNot;
-    if (target.isRefused() || !readTarget(_referenceReader, target, bytes, whyNot)) {
-        removeAll();
-        _error = zuStringRef(target.isRefused() ? "the file " + target.whyRefused
-                                                : "cannot read \"" + target.location + "\": " + whyNot);
-        return 0;
-    }
-    setFileName(target.location.c_str());
-    return readFromMemory(bytes.data(), bytes.size(), expectedType, load);
 }
 
 bool zuZUBFile::wasReadWhole() const { return _loaded && impl()->readChanges == 0; }
