@@ -135,7 +135,7 @@ std::vector<WalkSeed> classSeeds()
         // a small file (a histogram's 65,536 cells made a seed of 263 KB in
         // which a mutation seldom met them), and the read hook builds what
         // they size.
-        if (auto* list = Qel::Core::zuDataList::dynamicCast(object)) list->setCount(0);
+        if (auto* list = Qel::Core::zuDataList::dynamicCast(object)) list->removeAll();
         raiseFields(object);
         std::string bytes = bytesOfRecord(object);
         if (!bytes.empty()) seeds.push_back({"zub", std::string("class_") + type->getName() + ".zub", bytes});
