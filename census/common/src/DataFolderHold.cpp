@@ -262,6 +262,7 @@ DataFolderHold TakeDataFolderHold(const QString& folder, const QString& tempFold
     if (!result.held) return result;
     heldFolder() = root;
     foldersInHold().clear();
+    SetOutsideRecordFolderListener(OutsideRecordListener::DataFolderHold, RecordFolderInHold);
     // What the run that died left (each viewer only while it is still the
     // process recorded and this user's).
     if (left) removeLeftBy(*left, result);

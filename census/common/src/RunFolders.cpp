@@ -207,4 +207,13 @@ EndedRunsCleanUp CleanUpAfterEndedRuns(const QString& tempFolder, const std::opt
     return done;
 }
 
+namespace {
+
+// From the program's start, the run's own folder names every folder outside
+// the data folder whose record holds a file of this run.
+const bool kRunFolderNamesOutsideRecords =
+    (SetOutsideRecordFolderListener(OutsideRecordListener::RunFolder, NoteRecordFolderOfThisRun), true);
+
+} // namespace
+
 } // namespace census

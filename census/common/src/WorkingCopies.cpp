@@ -1,8 +1,6 @@
 #include "common/WorkingCopies.h"
 
-#include "common/DataFolderHold.h"
 #include "common/DraftFiles.h"
-#include "common/RunFolders.h"
 #include "common/WorkingCopyRecord.h"
 #include "common/WriteProblems.h"
 
@@ -17,8 +15,10 @@
 #include <QHash>
 #include <QSet>
 
+#include <array>
 #include <cerrno>
 #include <optional>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,6 +75,14 @@ QString& recordRoot()
 {
     static QString root;
     return root;
+}
+
+using OutsideListeners = std::array<std::function<void(const QString&)>, 2>;
+
+OutsideListeners& outsideRecordFolderListeners()
+{
+    static OutsideListeners listeners;
+    return listeners;
 }
 
 // One key per file whatever case or separators the name was given in.
@@ -154,6 +162,11 @@ void SetWorkingCopyRoot(const QString& folder)
 
 QString WorkingCopyRoot() { return recordRoot(); }
 
+void SetOutsideRecordFolderListener(OutsideRecordListener who, std::function<void(const QString&)> listener)
+{
+    outsideRecordFolderListeners().at(static_cast<size_t>(who)) = std::move(listener);
+}
+
 CopyOwner ThisRun()
 {
     // Known once per process (a forked child is another run).
@@ -188,8 +201,8 @@ bool RememberResolvedCopy(const QString& exactPath, int* error)
     // in the run's own folder and in its hold of the data folder, so that a
     // start after this run died finds it, whatever its temporary folder.
     if (place.folder != recordRoot()) {
-        NoteRecordFolderOfThisRun(place.folder);
-        RecordFolderInHold(place.folder);
+        for (const auto& listener : outsideRecordFolderListeners())
+            if (listener) listener(place.folder);
     }
     const int e = withRecord(place.folder, [&](const RecordFiles& files) {
         return writeRecord(files.record, WithCopy(readRecord(files.record), ThisRun(), place.name, true));

@@ -20,6 +20,12 @@ namespace census {
 // record (empty: each file in its own folder's).
 void SetWorkingCopyRoot(const QString& folder);
 QString WorkingCopyRoot();
+// Who is told of each folder outside the data folder whose record is about
+// to hold a file of this run, so that a start after this run died finds it
+// whatever its temporary folder: the run's own folder and the data folder's
+// hold. An empty listener tells nobody.
+enum class OutsideRecordListener { RunFolder, DataFolderHold };
+void SetOutsideRecordFolderListener(OutsideRecordListener who, std::function<void(const QString&)> listener);
 
 // Puts the file on its folder's record as this run's; false (with the
 // system's error number in `error`) when the record cannot be written.
