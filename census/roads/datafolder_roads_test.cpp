@@ -489,7 +489,7 @@ TEST_F(DataFolderRoads, AStartWithAnotherTemporaryFolderRemovesTheDraftOfASaveCu
 
     // From here every rename of the program waits a while: the save's
     // draft stays in the folder before it takes the file's name, and the
-    // run is killed then, as a power cut or an ended session kills it.
+    // run is killed then, as a power cut or a logout kills it.
     const pid_t program = session->programPid();
     const auto renameDelay = std::chrono::duration_cast<std::chrono::microseconds>(scaled(3s));
     Child tracer;
