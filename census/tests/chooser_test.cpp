@@ -217,7 +217,10 @@ TEST_F(Chooser, FailedConversionIsToldAndTheDataSetStillOpens)
     installFakeConverter(app.root, 1);
     openFolder(app.bases + QStringLiteral("/Perfil"));
     open(QStringLiteral("Brasil - Geral"));
-    EXPECT_TRUE(messages().contains(QStringLiteral("Falha na conversão da camada para KML")));
+    const QString said = messages().join(QLatin1Char('|'));
+    EXPECT_TRUE(said.contains(QStringLiteral("Falha na conversão da camada para KML\n\nO conversor ogr2ogr "
+                                             "terminou com o código 1")))
+        << said.toStdString();
     EXPECT_EQ(BaseFileName, QStringLiteral("perfil_Brasil"));
     EXPECT_EQ(Form7->MapLT1->Layers.Item(0)->Name(), QStringLiteral("perfil_Brasil"));
 }
@@ -311,6 +314,8 @@ TEST_F(Chooser, AKmlTheConverterLeftCutShortIsNotTaken)
     open(QStringLiteral("Rio Grande do Sul"));
     EXPECT_TRUE(
         messages().join(QLatin1Char('|')).contains(QStringLiteral("Falha na conversão da camada para KML")))
+        << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages().join(QLatin1Char('|')).contains(QStringLiteral("incompleto")))
         << messages().join(QLatin1Char('|')).toStdString();
     // Only the layer's copies stay: no KML, cut or whole, and no temporary.
     const QStringList left =

@@ -14,11 +14,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <csignal>
 #include <functional>
 
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -173,7 +176,7 @@ TEST_F(WholeFileFolder, ACheckThatRefusesLeavesTheFileAsItWas)
     WholeFile file(path(QStringLiteral("trivok.dbf")));
     ASSERT_TRUE(file.open() && file.write("tabela cortada"));
     EXPECT_FALSE(file.commit([](const QString&) { return false; }));
-    EXPECT_EQ(file.error(), 0);
+    EXPECT_EQ(file.error(), kWrittenNotWhole);
     EXPECT_EQ(read(path(QStringLiteral("trivok.dbf"))), QByteArray("tabela inteira"));
     EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("trivok.dbf")});
     EXPECT_TRUE(record(dir.path()).isEmpty());
@@ -323,6 +326,116 @@ TEST_F(WholeFileFolder, ADeadRunsTemporaryInASubfolderGoesWithTheDataFoldersSwee
     EXPECT_FALSE(QFileInfo::exists(left));
 }
 
+// ---- A record another run keeps ---------------------------------------------------------------
+
+// Another run of the program, a child process, that holds the record's lock
+// of `folder` from its start until `holdFor` has passed or release().
+class RecordHolder {
+public:
+    RecordHolder(const QString& folder, std::chrono::milliseconds holdFor)
+    {
+        int ready[2], release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            QLockFile lock(folder + QLatin1Char('/') + QLatin1String(kCopyRecordName) +
+                           QStringLiteral(".lock"));
+            const char locked = lock.tryLock(0) ? 'y' : 'n';
+            (void)!::write(ready[1], &locked, 1);
+            pollfd released{release[0], POLLIN, 0};
+            ::poll(&released, 1, int(holdFor.count()));
+            lock.unlock();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        release_ = release[1];
+        char locked = 'n';
+        locked_ = ::read(ready[0], &locked, 1) == 1 && locked == 'y';
+        ::close(ready[0]);
+    }
+    ~RecordHolder() { release(); }
+    RecordHolder(const RecordHolder&) = delete;
+    RecordHolder& operator=(const RecordHolder&) = delete;
+
+    bool locked() const { return locked_; }
+    // Whether the holder still holds the lock (it has not ended).
+    bool holding() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+    void release()
+    {
+        if (release_ >= 0) ::close(release_);
+        release_ = -1;
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool locked_ = false;
+};
+
+// A save meets the record held by another run for a while, longer than a
+// short wait (as under a loaded disk): it waits and saves.
+TEST_F(WholeFileFolder, ASaveWaitsForTheRecordAnotherRunHoldsAWhile)
+{
+    const QString target = path(QStringLiteral("ind_Brasilmunicipio.dbf"));
+    put(target, "antigo");
+    RecordHolder other(dir.path(), std::chrono::milliseconds(2500));
+    ASSERT_TRUE(other.locked());
+    ASSERT_TRUE(other.holding());
+    int error = -1;
+    EXPECT_TRUE(WriteWholeBytes(target, "novo", &error));
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(read(target), QByteArray("novo"));
+    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("ind_Brasilmunicipio.dbf")});
+}
+
+// A record kept past the wait: nothing is written, and the failure says the
+// record was busy, not a bare message or the system's words.
+TEST_F(WholeFileFolder, ARecordKeptPastTheWaitIsSaidBusyAndNothingIsWritten)
+{
+    const std::chrono::milliseconds wait = RecordWait();
+    SetRecordWait(std::chrono::milliseconds(200));
+    const QString target = path(QStringLiteral("ind_Brasilmunicipio.dbf"));
+    put(target, "antigo");
+    RecordHolder other(dir.path(), std::chrono::hours(1));
+    ASSERT_TRUE(other.locked());
+    int error = 0;
+    const bool written = WriteWholeBytes(target, "novo", &error);
+    const bool stillHeld = other.holding();
+    other.release();
+    SetRecordWait(wait);
+    ASSERT_TRUE(stillHeld);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, kRecordBusy);
+    EXPECT_EQ(read(target), QByteArray("antigo"));
+    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("ind_Brasilmunicipio.dbf")});
+    const QString said =
+        WithWriteError(QStringLiteral("Não foi possível gravar ind_Brasilmunicipio.dbf"), target, error);
+    EXPECT_TRUE(said.contains(QLatin1String(kCopyRecordName))) << said.toStdString();
+    EXPECT_TRUE(said.contains(target)) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("outra execução do programa"))) << said.toStdString();
+    // Free again: the same save goes through.
+    EXPECT_TRUE(WriteWholeBytes(target, "novo", &error));
+    EXPECT_EQ(read(target), QByteArray("novo"));
+}
+
+// A copy whose source cannot be read whole says so, not that the copy could
+// not be written.
+TEST_F(WholeFileFolder, ACopyWhoseSourceCannotBeReadSaysSo)
+{
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("pasta.shp"))));
+    for (const QString& source : {path(QStringLiteral("nenhum.shp")), path(QStringLiteral("pasta.shp"))}) {
+        int error = 0;
+        EXPECT_FALSE(CopyWholeFile(source, path(QStringLiteral("copia.shp")), WholeFileRole::Kept, &error));
+        EXPECT_EQ(error, kCopySourceUnread) << source.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("copia.shp"))));
+}
+
 // ---- The copies' check -------------------------------------------------------------------------
 
 struct ContentsCase {
@@ -364,7 +477,9 @@ TEST(WriteError, AFullDiskIsSaidEvenWhenTheRoomCameBack)
     EXPECT_TRUE(full.startsWith(QStringLiteral("Cancelado\n\n")));
     EXPECT_TRUE(full.contains(QStringLiteral("está cheio"))) << full.toStdString();
     EXPECT_TRUE(full.contains(QDir::toNativeSeparators(dir.path())));
-    EXPECT_EQ(WithWriteError(QStringLiteral("Cancelado"), file, EIO), QStringLiteral("Cancelado"));
+    const QString failing = WithWriteError(QStringLiteral("Cancelado"), file, EIO);
+    EXPECT_FALSE(failing.contains(QStringLiteral("cheio"))) << failing.toStdString();
+    EXPECT_TRUE(failing.contains(QStringLiteral("falhou ao gravar"))) << failing.toStdString();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Why a file cannot be written, told with what to do: the words for each
 // problem, in the data folder and elsewhere, and what the system says of a
 // folder that takes files, of a folder and a file that refuse them.
+#include "common/WorkingCopyRecord.h"
 #include "common/WriteProblems.h"
 
 #include <gtest/gtest.h>
@@ -70,8 +71,7 @@ TEST(NoWriteProblem, NoWordsAndTheMessageAlone)
 }
 
 // A write that met a full disk names it even once the space came back (the
-// failed file went and freed it); other errors of a folder that takes files
-// add nothing.
+// failed file went and freed it); a file error that tells no cause says so.
 TEST(NoWriteProblem, AWriteThatMetAFullDiskSaysSoAfterTheSpaceCameBack)
 {
     QTemporaryDir dir;
@@ -83,13 +83,16 @@ TEST(NoWriteProblem, AWriteThatMetAFullDiskSaysSoAfterTheSpaceCameBack)
     EXPECT_TRUE(full.contains(QStringLiteral("Libere espaço"))) << full.toStdString();
     EXPECT_TRUE(full.contains(QDir::toNativeSeparators(dir.path()))) << full.toStdString();
     for (QFileDevice::FileError other :
-         {QFileDevice::NoError, QFileDevice::WriteError, QFileDevice::OpenError})
-        EXPECT_EQ(WithWriteError(QStringLiteral("Cancelado"), file, other), QStringLiteral("Cancelado"));
+         {QFileDevice::NoError, QFileDevice::WriteError, QFileDevice::OpenError}) {
+        const QString said = WithWriteError(QStringLiteral("Cancelado"), file, other);
+        EXPECT_FALSE(said.contains(QStringLiteral("cheio"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("não disse por que"))) << said.toStdString();
+    }
 }
 
 // A write that met a folder where its file goes says so, with the file's
-// path in one kind of separators; an error of no known problem is said in
-// the system's own words.
+// path in one kind of separators; an error the program has no words for is
+// said in the system's own words.
 TEST(NoWriteProblem, AWriteThatMetAFolderInItsPlaceSaysItIsAFolder)
 {
     QTemporaryDir dir;
@@ -102,10 +105,67 @@ TEST(NoWriteProblem, AWriteThatMetAFolderInItsPlaceSaysItIsAFolder)
     EXPECT_FALSE(said.contains(QLatin1Char('\\'))) << said.toStdString();
     EXPECT_EQ(WriteErrorText(folder, EISDIR, dir.path()),
               WriteProblemText({WriteProblem::IsFolder, folder, folder, true}));
-    EXPECT_TRUE(WriteErrorText(dir.filePath(QStringLiteral("x")), EIO, dir.path())
-                    .contains(QString::fromLocal8Bit(std::strerror(EIO))));
-    EXPECT_TRUE(WriteErrorText(dir.filePath(QStringLiteral("x")), 0, dir.path()).isEmpty());
+    EXPECT_TRUE(WriteErrorText(dir.filePath(QStringLiteral("x")), EPROTO, dir.path())
+                    .contains(QString::fromLocal8Bit(std::strerror(EPROTO))));
 }
+
+// Every failed write says why, whatever failed: a problem of the folder the
+// error stands for, an error of the system the program has its own words
+// for, one it has none for (the system's words), none told, and what the
+// program found itself (a file written not whole, a source that did not
+// read whole, the record of temporary files kept by another run).
+struct FailureCase {
+    const char* label;
+    int error;
+    const char* says; // nullptr: the system's own words for the error
+    bool namesTheFile;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.label; }
+
+const FailureCase kFailureCases[] = {
+    {"FullDisk", ENOSPC, "está cheio", false},
+    {"QuotaExceeded", EDQUOT, "está cheio", false},
+    {"ReadOnlyDisk", EROFS, "somente para leitura", false},
+    {"NoPermission", EACCES, "permissão", false},
+    {"DiskFailed", EIO, "falhou ao gravar", true},
+    {"FileTooLarge", EFBIG, "grande demais", true},
+    {"NameTooLong", ENAMETOOLONG, "longo demais", true},
+    {"FolderGone", ENOENT, "não existe mais", true},
+    {"TooManyOpenFiles", EMFILE, "arquivos abertos demais", true},
+    {"FileInUse", ETXTBSY, "em uso por outro programa", true},
+    {"OtherSystemError", EAGAIN, nullptr, true},
+    {"NoCauseTold", 0, "não disse por que", true},
+    {"WrittenNotWhole", kWrittenNotWhole, "incompleto", true},
+    {"SourceNotReadWhole", kCopySourceUnread, "não pôde ser lido por inteiro", true},
+    {"RecordKeptByAnotherRun", kRecordBusy, "ficou em uso por outra execução do programa", true},
+};
+
+class WriteFailureWords : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(WriteFailureWords, EveryFailedWriteSaysWhyAfterItsMessage)
+{
+    const FailureCase& c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("ind_Brasilmunicipio.dbf"));
+    const QString message = QStringLiteral("Não foi possível gravar ind_Brasilmunicipio.dbf");
+    const QString said = WithWriteError(message, file, c.error);
+    ASSERT_TRUE(said.startsWith(message + QStringLiteral("\n\n"))) << said.toStdString();
+    const QString why = said.mid(message.size() + 2);
+    const QString expected =
+        c.says ? QString::fromUtf8(c.says) : QString::fromLocal8Bit(std::strerror(c.error));
+    EXPECT_TRUE(why.contains(expected)) << why.toStdString();
+    EXPECT_TRUE(why.contains(c.namesTheFile ? file : dir.path())) << why.toStdString();
+    if (c.error == kRecordBusy) {
+        EXPECT_TRUE(why.contains(QLatin1String(kCopyRecordName))) << why.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, WriteFailureWords, ::testing::ValuesIn(kFailureCases),
+                         [](const ::testing::TestParamInfo<FailureCase>& i) {
+                             return std::string(i.param.label);
+                         });
 
 TEST(CheckWritable, AFolderThatTakesFilesAndWhereTheFileGoes)
 {

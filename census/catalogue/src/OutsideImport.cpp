@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include <sys/stat.h>
@@ -53,15 +54,21 @@ void giveModeOfFolderMadeIn(const QByteArray& folder, const QByteArray& parent)
 
 // Makes a hidden folder beside the import folder, marked as this run's;
 // empty on failure. Those that runs which died left go first.
-QString makeTempFolder(const QString& bases, const QString& name)
+QString makeTempFolder(const QString& bases, const QString& name, int& error)
 {
     RemoveFoldersOfEndedRuns(bases, QLatin1String(kImportStagingPattern));
     QByteArray pattern =
         QFile::encodeName(bases + QStringLiteral("/.") + name + QStringLiteral(".import-XXXXXX"));
-    if (!mkdtemp(pattern.data())) return {};
+    errno = 0;
+    if (!mkdtemp(pattern.data())) {
+        error = errno;
+        return {};
+    }
     giveModeOfFolderMadeIn(pattern, QFile::encodeName(bases));
     const QString folder = QFile::decodeName(pattern);
+    errno = 0;
     if (!MarkFolderAsThisRun(folder)) {
+        error = errno;
         QDir(folder).removeRecursively();
         return {};
     }
@@ -95,8 +102,8 @@ QString copyFailure(const QString& source, const QString& folder, int error)
 {
     QFile file(source);
     if (!file.open(QIODevice::ReadOnly)) return WithReason(kCancelled, UnreadableFileText(file));
-    const QString unwritten = WithWriteError(kCancelled, folder, error);
-    return unwritten != kCancelled ? unwritten : WithReason(kCancelled, UnfinishedReadText(source));
+    if (error == kCopySourceUnread) return WithReason(kCancelled, UnfinishedReadText(source));
+    return WithWriteError(kCancelled, folder, error);
 }
 
 // The staging table copied into the temporary folder, emptied and filled.
@@ -240,11 +247,13 @@ QString BuildImport(const StagedImport& staged, ImportWork& work, ImportTimes* t
         if (!refusal.isEmpty()) return refusal;
         const QString bases = win::resolvePath(InFolder(t.appDir, kInformationBasesFolder));
         if (!QFileInfo(bases).isDir()) {
-            if (!QDir().mkpath(bases)) return WithWriteProblem(kCancelled, bases);
+            errno = 0;
+            if (!QDir().mkpath(bases)) return WithWriteError(kCancelled, bases, errno);
             work.madeBases = true;
         }
-        work.tempFolder = makeTempFolder(bases, t.name);
-        if (work.tempFolder.isEmpty()) throw StepFailure{WithWriteProblem(kCancelled, bases)};
+        int folderError = 0;
+        work.tempFolder = makeTempFolder(bases, t.name, folderError);
+        if (work.tempFolder.isEmpty()) throw StepFailure{WithWriteError(kCancelled, bases, folderError)};
         timer.start();
         fillStaging(t.appDir, work.tempFolder, staged);
         if (times) times->staging = lap(timer);

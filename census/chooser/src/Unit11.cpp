@@ -3,6 +3,7 @@
 #include "selection/Unit12.h"
 #include "common/ChooserLevels.h"
 #include "common/ProgramLog.h"
+#include "common/ReadProblems.h"
 #include "common/WriteProblems.h"
 #include "common/FileNameState.h"
 #include "common/FormSupport.h"
@@ -84,6 +85,17 @@ bool endsAsWholeKml(const QString& path)
     return f.read(kKmlTailBytes).trimmed().endsWith("</kml>");
 }
 
+// `failed`, then why the converter that ended with `exitCode` did not make
+// `kml`: the folder's problem, else the converter's own, told in the log.
+QString converterFailure(const QString& failed, const QString& kml, int exitCode)
+{
+    const QString folderProblem = WithWriteProblem(failed, kml);
+    if (folderProblem != failed) return folderProblem;
+    return WithReason(failed, QStringLiteral("O conversor ogr2ogr terminou com o código %1; o que ele disse "
+                                             "está no registro do programa, %2.")
+                                  .arg(QString::number(exitCode), ProgramLogFile()));
+}
+
 // The converter writes the layer `shp` as `kml` under a temporary name, which
 // takes the KML's name only when the converter succeeded and its output is
 // whole; what went wrong is said, and returned (empty when the KML was made).
@@ -110,7 +122,8 @@ QString convertLayerToKml(const QString& program, const QString& shp, const QStr
     }
     if (r.exitCode != 0 || !endsAsWholeKml(out.temporaryPath())) {
         // Why, while the converter's output still takes its room on the disk.
-        const QString failure = WithWriteProblem(failed, kml);
+        const QString failure = r.exitCode != 0 ? converterFailure(failed, kml, r.exitCode)
+                                                : WithWriteError(failed, kml, kWrittenNotWhole);
         out.discard();
         return failure;
     }

@@ -2,6 +2,7 @@
 
 #include "common/WorkingCopies.h"
 #include "common/WorkingCopyRecord.h"
+#include "common/WriteProblems.h"
 
 #include <shpio/dbf_header.h>
 #include <win/path.h>
@@ -53,6 +54,14 @@ std::string draftNameFor(const std::string& fileName, int attempt)
         .toStdString();
 }
 
+// A failure of the record: the system's error, or the program's own code
+// (common/WriteProblems.h) with its name.
+zufiles::Failure recordFailureOf(int error)
+{
+    if (error > 0) return zufiles::systemFailure(error);
+    return zufiles::Failure{error, "the record of temporary files could not be changed"};
+}
+
 } // namespace
 
 WholeFile::WholeFile(const QString& target, WholeFileRole role)
@@ -65,7 +74,7 @@ WholeFile::WholeFile(const QString& target, WholeFileRole role)
     options.onDraftNamed = [this](const std::string& draftPath) {
         const QString candidate = QFile::decodeName(QByteArray::fromStdString(draftPath));
         int error = 0;
-        if (!RememberResolvedCopy(candidate, &error)) return zufiles::systemFailure(error);
+        if (!RememberResolvedCopy(candidate, &error)) return recordFailureOf(error);
         temporary_ = candidate;
         return zufiles::Failure{};
     };
@@ -101,10 +110,10 @@ bool WholeFile::commit(const std::function<bool(const QString& temporary)>& whol
     const QString placed = QFile::decodeName(QByteArray::fromStdString(draft_->target()));
     const bool done = draft_->place([&](const std::string& draftPath) {
         if (whole && !whole(QFile::decodeName(QByteArray::fromStdString(draftPath))))
-            return zufiles::Failure{0, "refused by its check"};
+            return zufiles::Failure{kWrittenNotWhole, "refused by its check"};
         int error = 0;
         if (role_ == WholeFileRole::WorkingCopy && !RememberResolvedCopy(placed, &error))
-            return zufiles::systemFailure(error);
+            return recordFailureOf(error);
         return zufiles::Failure{};
     });
     if (!done) return fail();
@@ -139,20 +148,26 @@ bool CopyWholeFile(const QString& from, const QString& to, WholeFileRole role, i
 {
     if (error) *error = 0;
     QFile source(win::resolvePath(from));
-    if (!QFileInfo(source.fileName()).isFile() || !source.open(QIODevice::ReadOnly)) return false;
+    if (!QFileInfo(source.fileName()).isFile() || !source.open(QIODevice::ReadOnly)) {
+        if (error) *error = kCopySourceUnread;
+        return false;
+    }
     const qint64 size = source.size();
     WholeFile copy(to, role);
     bool ok = copy.open();
+    bool sourceWhole = true;
     QByteArray chunk;
     while (ok && !source.atEnd()) {
         chunk = source.read(kCopyChunk);
-        ok = !chunk.isEmpty() && copy.write(chunk);
+        sourceWhole = !chunk.isEmpty();
+        ok = sourceWhole && copy.write(chunk);
     }
     // Whole: as long as the source, which did not change meanwhile.
     ok = ok && copy.commit([&](const QString& temporary) {
-        return QFileInfo(temporary).size() == size && QFileInfo(source.fileName()).size() == size;
+        sourceWhole = QFileInfo(source.fileName()).size() == size;
+        return sourceWhole && QFileInfo(temporary).size() == size;
     });
-    if (error) *error = copy.error();
+    if (error) *error = sourceWhole ? copy.error() : kCopySourceUnread;
     return ok;
 }
 

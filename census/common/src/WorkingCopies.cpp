@@ -15,9 +15,12 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include <sys/stat.h>
@@ -27,7 +30,19 @@ namespace census {
 
 namespace {
 
-constexpr int kRecordLockWaitMs = 2000;
+// The record is held only for a read and a write of a small file, synced
+// with its folder: a few seconds on a disk loaded by other work; past this
+// the other run is taken to be stuck and the write says the record is busy.
+constexpr std::chrono::milliseconds kRecordLockWait{20000};
+
+// The longest step between two looks at a record another run holds.
+constexpr std::chrono::milliseconds kRecordLockStep{200};
+
+std::chrono::milliseconds& recordLockWait()
+{
+    static std::chrono::milliseconds wait = kRecordLockWait;
+    return wait;
+}
 
 QSet<QString>& copies()
 {
@@ -138,6 +153,21 @@ int writeRecord(const QString& record, const std::vector<CopyRecordLine>& lines)
     return ReplaceThroughDraft(record, FormatCopyRecord(lines));
 }
 
+// Takes the record's lock, looking again at short steps (the other run
+// holds it for a moment) until the wait is over.
+bool lockRecord(QLockFile& lock)
+{
+    const auto until = std::chrono::steady_clock::now() + recordLockWait();
+    std::chrono::milliseconds step{10};
+    while (!lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError || std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(step);
+        step = std::min(step * 2, kRecordLockStep);
+    }
+    return true;
+}
+
 // Runs `change` on the folder's record under its lock and returns its
 // error number; without the lock (or the folder) nothing is changed and the
 // lock's trouble is returned.
@@ -146,14 +176,23 @@ template <class F> int withRecord(const QString& folder, F change)
     const RecordFiles files = recordFilesOf(folder);
     if (!QFileInfo(files.folder).isDir()) return ENOENT;
     QLockFile lock(files.lock);
-    if (!lock.tryLock(kRecordLockWaitMs)) {
+    if (!lockRecord(lock)) {
+        // The lock file that could not be made says why (a full or
+        // read-only disk); one held by another run all the wait: busy.
+        const int systemError = errno;
         const int why = ErrorOfWriteProblem(CheckWritable(files.folder, files.folder).problem);
-        return why != 0 ? why : EAGAIN;
+        if (why != 0) return why;
+        if (lock.error() == QLockFile::LockFailedError) return kRecordBusy;
+        return systemError != 0 ? systemError : EIO;
     }
     return change(files);
 }
 
 } // namespace
+
+void SetRecordWait(std::chrono::milliseconds wait) { recordLockWait() = wait; }
+
+std::chrono::milliseconds RecordWait() { return recordLockWait(); }
 
 void SetWorkingCopyRoot(const QString& folder)
 {

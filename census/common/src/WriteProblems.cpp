@@ -2,6 +2,7 @@
 
 #include "common/FolderState.h"
 #include "common/ReadProblems.h"
+#include "common/WorkingCopyRecord.h"
 
 #include <vcl/forms.h>
 #include <win/path.h>
@@ -161,19 +162,81 @@ WriteCheck checkAfterError(const QString& path, int error, const QString& dataFo
 
 } // namespace
 
+namespace {
+
+// The words for a failure that is the program's own finding or an error
+// the system names without a problem of the folder; `file` is the file
+// written, `folder` the folder it goes into.
+QString failureText(int error, const QString& file, const QString& folder)
+{
+    switch (error) {
+    case kWrittenNotWhole:
+        return QStringLiteral("O arquivo %1 foi gravado, mas a conferência do que foi gravado o achou "
+                              "incompleto: o arquivo que já estava lá foi mantido. Verifique o disco da "
+                              "pasta %2 e tente de novo.")
+            .arg(file, folder);
+    case kCopySourceUnread:
+        return QStringLiteral("O arquivo de origem da cópia para %1 não pôde ser lido por inteiro: ele não "
+                              "pôde ser aberto, mudou enquanto era copiado, ou o disco falhou. Feche os "
+                              "programas que o usam e tente de novo.")
+            .arg(file);
+    case kRecordBusy:
+        return QStringLiteral("O registro dos arquivos temporários do programa (%1) onde o arquivo %2 "
+                              "seria anotado ficou em uso por outra execução do programa por tempo "
+                              "demais. Espere a outra execução terminar o que está gravando e tente de "
+                              "novo.")
+            .arg(QLatin1String(kCopyRecordName), file);
+    case EIO:
+        return QStringLiteral("O disco da pasta %1 falhou ao gravar o arquivo %2. Verifique se o disco "
+                              "está conectado e em bom estado, e tente de novo.")
+            .arg(folder, file);
+    case EFBIG:
+        return QStringLiteral("O arquivo %1 é grande demais para o disco da pasta %2. Grave-o em outro "
+                              "disco.")
+            .arg(file, folder);
+    case ENAMETOOLONG:
+        return QStringLiteral("O nome %1 é longo demais para o sistema. Escolha um nome mais curto ou uma "
+                              "pasta mais perto da raiz do disco.")
+            .arg(file);
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("A pasta do arquivo %1 não existe mais (foi apagada, movida ou o disco foi "
+                              "desconectado). Escolha a pasta de novo e tente outra vez.")
+            .arg(file);
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("O sistema está com arquivos abertos demais e não pôde abrir o arquivo %1. "
+                              "Feche outros programas e tente de novo.")
+            .arg(file);
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("O arquivo %1 está em uso por outro programa. Feche o programa que o usa e "
+                              "tente de novo.")
+            .arg(file);
+    case 0:
+        return QStringLiteral("O sistema não disse por que o arquivo %1 não pôde ser gravado. Verifique "
+                              "o disco da pasta %2 e tente de novo.")
+            .arg(file, folder);
+    default:
+        return QStringLiteral("O sistema não pôde gravar o arquivo %1: %2. Tente de novo; se a falha se "
+                              "repetir, verifique o disco da pasta %3.")
+            .arg(file, QString::fromLocal8Bit(std::strerror(error)), folder);
+    }
+}
+
+} // namespace
+
 QString WithWriteError(const QString& message, const QString& path, int error)
 {
-    return WithReason(message, WriteProblemText(checkAfterError(path, error, AppDir)));
+    return WithReason(message, WriteErrorText(path, error, AppDir));
 }
 
 QString WriteErrorText(const QString& path, int error, const QString& dataFolder)
 {
-    if (const QString why = WriteProblemText(checkAfterError(path, error, dataFolder)); !why.isEmpty())
-        return why;
-    if (error == 0) return {};
-    return QStringLiteral("O sistema não pôde gravar o arquivo %1: %2.")
-        .arg(QDir::toNativeSeparators(QFileInfo(win::resolvePath(path)).absoluteFilePath()),
-             QString::fromLocal8Bit(std::strerror(error)));
+    const WriteCheck check = checkAfterError(path, error, dataFolder);
+    if (const QString why = WriteProblemText(check); !why.isEmpty()) return why;
+    const QString file = QDir::toNativeSeparators(QFileInfo(win::resolvePath(path)).absoluteFilePath());
+    return failureText(error, file, QDir::toNativeSeparators(check.folder));
 }
 
 void ShowWriteFailure(const std::exception& error, const QString& path)

@@ -1,5 +1,6 @@
 #include "indicators/IndicatorTable.h"
 
+#include "common/ReadProblems.h"
 #include "common/WholeFiles.h"
 #include "common/WriteProblems.h"
 #include "common/SharedState.h"
@@ -98,10 +99,13 @@ std::optional<QString> WriteIndicatorFiles(const QString& folder, const QString&
     // The table's copy, filled and checked whole.
     WholeFile tableCopy(tablePath);
     QFile current(tablePath);
-    bool copied = current.open(QIODevice::ReadOnly) && tableCopy.open();
+    if (!current.open(QIODevice::ReadOnly))
+        return WithReason(kWriteFailed + tableName, UnreadableFileText(current));
+    bool copied = tableCopy.open();
     while (copied && !current.atEnd()) {
         const QByteArray chunk = current.read(kTableCopyChunk);
-        copied = !chunk.isEmpty() && tableCopy.write(chunk);
+        if (chunk.isEmpty()) return WithReason(kWriteFailed + tableName, UnfinishedReadText(tablePath));
+        copied = tableCopy.write(chunk);
     }
     current.close();
     if (!copied || !tableCopy.close())
@@ -112,9 +116,8 @@ std::optional<QString> WriteIndicatorFiles(const QString& folder, const QString&
         return why;
     }
     if (!TableFileIsWhole(tableCopy.temporaryPath())) {
-        const QString why = WithWriteProblem(kWriteFailed + tableName, tablePath);
         tableCopy.discard();
-        return why;
+        return WithWriteError(kWriteFailed + tableName, tablePath, kWrittenNotWhole);
     }
 
     // The dictionary's copy.
@@ -128,7 +131,7 @@ std::optional<QString> WriteIndicatorFiles(const QString& folder, const QString&
     // then the table.
     QFile old(dictionaryPath);
     if (!old.open(QIODevice::ReadOnly))
-        return WithWriteProblem(kWriteFailed + dictionaryName, dictionaryPath);
+        return WithReason(kWriteFailed + dictionaryName, UnreadableFileText(old));
     const QByteArray oldText = old.readAll();
     old.close();
     if (!dictionaryCopy.commit())

@@ -58,8 +58,10 @@ public:
     // The temporary goes; the target stays as it was.
     void discard();
 
-    // The system's error number of the failure (ENOSPC for a full disk), 0
-    // when none or when a check refused the file.
+    // The failure's error number for WithWriteError (common/WriteProblems.h):
+    // the system's (ENOSPC for a full disk), kWrittenNotWhole when the check
+    // refused the file, kRecordBusy when another run kept the record; 0 when
+    // none.
     int error() const { return error_; }
 
 private:
@@ -78,8 +80,9 @@ private:
 bool WriteWholeBytes(const QString& target, const QByteArray& bytes, int* error = nullptr,
                      WholeFileRole role = WholeFileRole::Kept);
 // `from` copied whole to `to` (checked the same size as `from` once
-// written); false with the error number in `error` (0: `from` is not a file
-// or changed while it was copied).
+// written); false with the error number in `error` (kCopySourceUnread:
+// `from` is not a file that opens, or did not read whole, or changed while
+// it was copied).
 bool CopyWholeFile(const QString& from, const QString& to, WholeFileRole role, int* error = nullptr);
 // Whether both are files of the same size and bytes.
 bool SameFileContents(const QString& a, const QString& b);

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -27,8 +28,15 @@ QString WorkingCopyRoot();
 enum class OutsideRecordListener { RunFolder, DataFolderHold };
 void SetOutsideRecordFolderListener(OutsideRecordListener who, std::function<void(const QString&)> listener);
 
-// Puts the file on its folder's record as this run's; false (with the
-// system's error number in `error`) when the record cannot be written.
+// How long a change of a folder's record waits for another run that has it
+// (20 s: it is held only to read and write a small file); a shorter wait
+// for tests of a record another run keeps.
+void SetRecordWait(std::chrono::milliseconds wait);
+std::chrono::milliseconds RecordWait();
+
+// Puts the file on its folder's record as this run's; false when the record
+// cannot be written, with the system's error number in `error`, or
+// kRecordBusy (common/WriteProblems.h) when another run kept it all the wait.
 bool RememberWorkingCopy(const QString& path, int* error = nullptr);
 // The same for a path that is already this machine's own (a draft's, named
 // in a resolved folder): no component is looked up again.

@@ -41,6 +41,19 @@ WriteCheck CheckWritable(const QString& path, const QString& dataFolder);
 // the data folder (`AppDir`) or elsewhere, when the system tells why.
 QString WithWriteProblem(const QString& message, const QString& path);
 
+// What a failed write found itself, not the system: told where a system
+// error number goes (those are positive) by these codes, each with its own
+// words for the user.
+// The file written was checked once whole and refused (a table or a picture
+// its own reader could not take).
+inline constexpr int kWrittenNotWhole = -1;
+// The file a copy reads could not be read whole: it could not be opened,
+// changed while it was copied, or its disk failed.
+inline constexpr int kCopySourceUnread = -2;
+// The record of the program's temporary files where the file goes stayed
+// in use by another run of the program longer than a write waits for it.
+inline constexpr int kRecordBusy = -3;
+
 // The same after a write into `path` failed with the file's `error`: a full
 // disk that the write itself met (QFileDevice::ResourceError) is named even
 // when the space came back since (a file written under a temporary name that
@@ -51,14 +64,19 @@ QString WithWriteError(const QString& message, const QString& path, QFileDevice:
 // None for any other; and back.
 WriteProblem WriteProblemOfError(int error);
 int ErrorOfWriteProblem(WriteProblem problem);
-// As WithWriteProblem, for a write that failed with the system's error
-// number `error`: a full disk is said even when the failed write's
-// temporary file, gone, has given its room back.
+// `message`, then on a paragraph of its own why the write into `path` that
+// failed with `error` (a system error number, one of the codes above, or 0
+// when the failure told none) failed: WriteErrorText in the data folder
+// `AppDir`. A full disk is said even when the failed write's temporary
+// file, gone, has given its room back.
 QString WithWriteError(const QString& message, const QString& path, int error);
 
-// Why `path` could not be written after the system said `error`, and what
-// to do: the folder's own state, else the error's problem, else the
-// system's own words; `dataFolder` is the program's data folder.
+// Why `path` could not be written after the failure `error`, and what to
+// do; never empty: the folder's own state, else the problem the error
+// stands for, else the program's own finding (the codes above), else the
+// error's words (the system's own, for an error the program has none
+// for), else that the system told no cause. `dataFolder` is the program's
+// data folder.
 QString WriteErrorText(const QString& path, int error, const QString& dataFolder);
 
 // The error box of a write that failed with `error`: its text, and why
