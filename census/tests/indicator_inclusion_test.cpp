@@ -4,6 +4,7 @@
 // inclusion, every refusal leaving both files as they were, and the program
 // switched to the indicator table afterwards.
 #include "indicator_fixture.h"
+#include "record_holder.h"
 #include "window_fixture.h"
 
 #include "indicators/IND_IMP.h"
@@ -14,6 +15,7 @@
 #include "common/SelectionState.h"
 #include "common/SharedState.h"
 #include "common/ThematicState.h"
+#include "common/WorkingCopies.h"
 #include "indicators/indicador.h"
 #include "indicators/legenda.h"
 #include "indicators/tabind.h"
@@ -328,6 +330,36 @@ TEST_F(IndicatorInclusion, ATableOpenElsewhereIsRefused)
     EXPECT_TRUE(messages()[0].contains(QStringLiteral("busy"))) << messages()[0].toStdString();
     EXPECT_EQ(fileBytes(tablePath()), table);
     EXPECT_EQ(fileBytes(dictionaryPath()), dictionary);
+    EXPECT_TRUE(find->Visible());
+}
+
+// The table's copy cannot go on the record of temporary files because
+// another run of the program keeps it past the wait: the inclusion says so,
+// naming the record, and changes nothing.
+TEST_F(IndicatorInclusion, ARecordKeptByAnotherRunIsSaidAndNothingChanges)
+{
+    fillFirstIndicators();
+    const QByteArray table = fileBytes(tablePath());
+    const QByteArray dictionary = fileBytes(dictionaryPath());
+    const QStringList before = files();
+    const std::chrono::milliseconds wait = RecordWait();
+    SetRecordWait(std::chrono::milliseconds(200));
+    test::RecordHolder other(app.root, std::chrono::hours(1));
+    ASSERT_TRUE(other.locked());
+    find->Show();
+    find->SpeedButton3->Click();
+    other.release();
+    SetRecordWait(wait);
+    ASSERT_EQ(messages().size(), 1) << messages().join('\n').toStdString();
+    EXPECT_TRUE(
+        messages()[0].startsWith(QStringLiteral("Não foi possível gravar ind_Brasilmunicipio.dbf\n\n")))
+        << messages()[0].toStdString();
+    EXPECT_TRUE(messages()[0].contains(QLatin1String(kCopyRecordName))) << messages()[0].toStdString();
+    EXPECT_TRUE(messages()[0].contains(QStringLiteral("outra execução do programa")))
+        << messages()[0].toStdString();
+    EXPECT_EQ(fileBytes(tablePath()), table);
+    EXPECT_EQ(fileBytes(dictionaryPath()), dictionary);
+    EXPECT_EQ(files(), before);
     EXPECT_TRUE(find->Visible());
 }
 

@@ -7,6 +7,7 @@
 #include "common/WorkingCopies.h"
 #include "common/WorkingCopyRecord.h"
 #include "common/WriteProblems.h"
+#include "record_holder.h"
 
 #include <gtest/gtest.h>
 #include <win/path.h>
@@ -14,14 +15,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <csignal>
 #include <functional>
 
-#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -328,62 +327,13 @@ TEST_F(WholeFileFolder, ADeadRunsTemporaryInASubfolderGoesWithTheDataFoldersSwee
 
 // ---- A record another run keeps ---------------------------------------------------------------
 
-// Another run of the program, a child process, that holds the record's lock
-// of `folder` from its start until `holdFor` has passed or release().
-class RecordHolder {
-public:
-    RecordHolder(const QString& folder, std::chrono::milliseconds holdFor)
-    {
-        int ready[2], release[2];
-        if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            ::close(release[1]);
-            QLockFile lock(folder + QLatin1Char('/') + QLatin1String(kCopyRecordName) +
-                           QStringLiteral(".lock"));
-            const char locked = lock.tryLock(0) ? 'y' : 'n';
-            (void)!::write(ready[1], &locked, 1);
-            pollfd released{release[0], POLLIN, 0};
-            ::poll(&released, 1, int(holdFor.count()));
-            lock.unlock();
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(release[0]);
-        release_ = release[1];
-        char locked = 'n';
-        locked_ = ::read(ready[0], &locked, 1) == 1 && locked == 'y';
-        ::close(ready[0]);
-    }
-    ~RecordHolder() { release(); }
-    RecordHolder(const RecordHolder&) = delete;
-    RecordHolder& operator=(const RecordHolder&) = delete;
-
-    bool locked() const { return locked_; }
-    // Whether the holder still holds the lock (it has not ended).
-    bool holding() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
-    void release()
-    {
-        if (release_ >= 0) ::close(release_);
-        release_ = -1;
-        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int release_ = -1;
-    bool locked_ = false;
-};
-
 // A save meets the record held by another run for a while, longer than a
 // short wait (as under a loaded disk): it waits and saves.
 TEST_F(WholeFileFolder, ASaveWaitsForTheRecordAnotherRunHoldsAWhile)
 {
     const QString target = path(QStringLiteral("ind_Brasilmunicipio.dbf"));
     put(target, "antigo");
-    RecordHolder other(dir.path(), std::chrono::milliseconds(2500));
+    test::RecordHolder other(dir.path(), std::chrono::milliseconds(2500));
     ASSERT_TRUE(other.locked());
     ASSERT_TRUE(other.holding());
     int error = -1;
@@ -401,7 +351,7 @@ TEST_F(WholeFileFolder, ARecordKeptPastTheWaitIsSaidBusyAndNothingIsWritten)
     SetRecordWait(std::chrono::milliseconds(200));
     const QString target = path(QStringLiteral("ind_Brasilmunicipio.dbf"));
     put(target, "antigo");
-    RecordHolder other(dir.path(), std::chrono::hours(1));
+    test::RecordHolder other(dir.path(), std::chrono::hours(1));
     ASSERT_TRUE(other.locked());
     int error = 0;
     const bool written = WriteWholeBytes(target, "novo", &error);
