@@ -327,7 +327,10 @@ TEST_F(DataCopy, AFailedCopyIsCancelado)
     writeBytes(cd + QStringLiteral("/virdantex/Mapas/mapa.txt"), "mapa");
     writeBytes(app.path(QStringLiteral("Mapas")), "no folder");
     SpeedButton37Click(*Form1, Form1);
-    EXPECT_EQ(messages().last(), QStringLiteral("Cancelado"));
+    // With why: the system's words of the folder that could not be made.
+    EXPECT_TRUE(messages().last().startsWith(QStringLiteral("Cancelado\n\n")))
+        << messages().last().toStdString();
+    EXPECT_TRUE(messages().last().contains(QStringLiteral("Mapas"))) << messages().last().toStdString();
 }
 
 TEST_F(DataCopy, AfterTheUpdateDriveChoiceOnlyAnEarlierFindCounts)

@@ -2,6 +2,7 @@
 // folder.
 #include "start/DataCopy.h"
 
+#include "common/ReadProblems.h"
 #include "common/WholeFiles.h"
 #include "common/WriteProblems.h"
 #include "common/FormSupport.h"
@@ -125,9 +126,17 @@ void SpeedButton37Click(TForm1& form, vcl::TObject*)
     const win::CopyResult r =
         win::copyFiles(QString(d) + QStringLiteral(":\\Virdantex\\*.*"), AppDir, callbacks);
     vcl::Screen->SetCursor(vcl::crDefault);
-    if (!r.ok || r.aborted)
-        vcl::ShowMessage(r.ok ? QStringLiteral("Cancelado")
-                              : WithWriteError(QStringLiteral("Cancelado"), AppDir, copyError));
+    const QString cancelled = QStringLiteral("Cancelado");
+    if (r.ok && r.aborted) {
+        vcl::ShowMessage(cancelled);
+    } else if (!r.ok) {
+        // A file's copy failed with its error; the copy of the folders
+        // themselves with the system's words for it.
+        const QString folderProblem = WithWriteProblem(cancelled, AppDir);
+        vcl::ShowMessage(copyError != 0               ? WithWriteError(cancelled, AppDir, copyError)
+                         : folderProblem != cancelled ? folderProblem
+                                                      : WithReason(cancelled, r.error));
+    }
 }
 
 } // namespace census
