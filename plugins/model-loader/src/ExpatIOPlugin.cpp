@@ -47,28 +47,12 @@ private:
 // Room before each block expat takes, for its size (and alignment).
 constexpr std::size_t kParserBlockHeader = 16;
 
-bool isXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// Calls `set` with each run of text between blanks, tabs, carriage returns
-// and line feeds.
-template <class Set> void forEachToken(const std::string& text, Set set)
-{
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    while (i < n) {
-        while (i < n && isXmlBlank(text[i])) ++i;
-        std::size_t start = i;
-        while (i < n && !isXmlBlank(text[i])) ++i;
-        if (i > start) set(text.substr(start, i - start));
-    }
-}
-
 // White space runs become one blank; none at the ends.
 std::string simplified(const std::string& text)
 {
     std::string out;
     out.reserve(text.size());
-    forEachToken(text, [&out](const std::string& token) {
+    collada::takeListTokens(text, nullptr, [&out](std::string_view token) {
         if (!out.empty()) out += ' ';
         out += token;
     });
@@ -616,9 +600,15 @@ void ExpatIOPlugin::readAttributes(daeElement* element, const char** attributes)
         }
         if (!countBytes(length + kTextBlockBytes)) return;
         bool failed = false;
-        forEachToken(value, [&](const std::string& token) {
+        std::string token;
+        const bool whole = collada::takeListTokens(value, loadContext, [&](std::string_view run) {
+            token.assign(run);
             if (!element->setAttribute(name, token.c_str())) failed = true;
         });
+        if (!whole) {
+            loadGoesOn();
+            return;
+        }
         if (failed) {
             char text[1024];
             std::snprintf(
@@ -654,7 +644,7 @@ void ExpatIOPlugin::setValue(daeElement* element, const std::string& raw)
 {
     bool blank = true;
     for (char c : raw)
-        if (!isXmlBlank(c)) {
+        if (!collada::isListBlank(c)) {
             blank = false;
             break;
         }
@@ -684,11 +674,13 @@ void ExpatIOPlugin::setValue(daeElement* element, const std::string& raw)
         return;
     }
     if (!value->isArrayAttribute() && !countBytes(raw.size() + kTextBlockBytes)) return;
-    if (takesWholeText(value)) {
+    if (takesWholeText(value) && !value->isArrayAttribute()) {
         value->stringToMemory(element, simplified(raw).c_str());
         return;
     }
-    forEachToken(raw, [&](const std::string& token) { value->stringToMemory(element, token.c_str()); });
+    if (collada::readListThroughTheDom(element, value, raw, loadContext) ==
+        collada::NumberListRead::kCanceled)
+        loadGoesOn();
 }
 
 daeInt ExpatIOPlugin::write(const daeURI& name, daeDocument* document, daeBool replace)

@@ -4,18 +4,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <dae.h>
+#include <dae/daeAtomicType.h>
+#include <dae/daeElement.h>
 #include <dae/daeMetaAttribute.h>
 #include <type_traits>
 #include <zucore/zuLoadContext.h>
 
 namespace collada {
-namespace {
-
-bool isListBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-} // namespace
-
 std::size_t countListTokens(std::string_view text)
 {
     std::size_t count = 0;
@@ -28,9 +25,12 @@ std::size_t countListTokens(std::string_view text)
     return count;
 }
 
-namespace {
+bool listCanceledAt(std::size_t index, const Qel::Core::zuLoadContext* load)
+{
+    return index % kNumbersBetweenCancelLooks == 0 && load && load->canceled();
+}
 
-bool listCanceled(const Qel::Core::zuLoadContext* load) { return load && load->canceled(); }
+namespace {
 
 // Parses the blank-separated tokens of `text` as T into the array sized to
 // their count; the array emptied at the first token that is not wholly a
@@ -46,7 +46,7 @@ NumberListRead readInto(daeArray& array, std::string_view text, const Qel::Core:
     const char* at = text.data();
     const char* const end = at + text.size();
     for (std::size_t i = 0; i < count; ++i) {
-        if (i % kNumbersBetweenCancelLooks == 0 && listCanceled(load)) {
+        if (listCanceledAt(i, load)) {
             array.setCount(0);
             return NumberListRead::kCanceled;
         }
@@ -88,6 +88,41 @@ NumberListRead readNumberList(daeElement* element, daeMetaAttribute* value, std:
     case daeAtomicType::UIntType: return readInto<std::uint32_t>(*array, text, load);
     default: return kOther;
     }
+}
+
+NumberListRead readListThroughTheDom(daeElement* element, daeMetaAttribute* value, std::string_view text,
+                                     const Qel::Core::zuLoadContext* load)
+{
+    if (!element || !value) return NumberListRead::kRead;
+    std::string token;
+    daeAtomicType* type = value->getType();
+    auto* array = value->isArrayAttribute() ? reinterpret_cast<daeArray*>(value->get(element)) : nullptr;
+    if (!array || !type) {
+        // One value: each token sets it in turn, as the DOM reads one.
+        const bool whole = takeListTokens(text, load, [&](std::string_view run) {
+            token.assign(run);
+            value->stringToMemory(element, token.c_str());
+        });
+        return whole ? NumberListRead::kRead : NumberListRead::kCanceled;
+    }
+    // A list: read as the DOM's own list reading reads it (the array
+    // cleared, then one item a token, up to the first token its type cannot
+    // read), with the looks at the cancel between the tokens.
+    array->clear();
+    bool readable = true;
+    const bool whole = takeListTokens(text, load, [&](std::string_view run) {
+        if (!readable) return;
+        token.assign(run);
+        const std::size_t at = array->getCount();
+        array->setCount(at + 1);
+        readable = type->stringToMemory(token.data(), array->getRaw(at));
+    });
+    if (!whole) {
+        array->clear();
+        return NumberListRead::kCanceled;
+    }
+    type->setDocument(*array, element->getDocument());
+    return NumberListRead::kRead;
 }
 
 } // namespace collada

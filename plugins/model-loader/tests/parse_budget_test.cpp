@@ -10,7 +10,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "import_fixture.h"
 
@@ -174,6 +176,98 @@ TEST(ParseCancel, ALongNumberListStopsAtTheCancelAndKeepsNothing)
     parse.cancel = true;
     EXPECT_EQ(collada::readNumberList(list, value, text, &parse.load), collada::NumberListRead::kCanceled);
     EXPECT_EQ(numbers->getCount(), 0u);
+}
+
+// A list of another spelling than plain numbers (names, references,
+// booleans, not-a-number, hexadecimal) is read token by token by the
+// value's type, as the DOM's own list reading reads it: the same items, and
+// the cancel looked at between them as in a list of numbers.
+struct DomListCase {
+    const char* name;
+    const char* element; // the list's element, first of its kind in the document
+    const char* text;
+};
+
+void PrintTo(const DomListCase& c, std::ostream* os) { *os << c.name; }
+
+// A parse of a document holding the list element (one item) before the
+// cube's own lists.
+struct ParsedList {
+    BudgetedParse parse{UINT64_MAX};
+    daeElement* list = nullptr;
+    daeMetaAttribute* value = nullptr;
+    daeArray* items = nullptr;
+
+    explicit ParsedList(const std::string& element)
+    {
+        std::string geometry = cubeGeometry("g");
+        const std::string mesh = "<mesh>";
+        geometry.insert(geometry.find(mesh) + mesh.size(), "<source id=\"l\"><" + element +
+                                                               " id=\"l-a\" count=\"1\">0</" + element +
+                                                               "></source>");
+        if (!parse.parse(colladaText("<library_geometries>" + geometry + "</library_geometries>"))) return;
+        list = parse.root->getDescendant(element.c_str());
+        value = list ? list->getCharDataObject() : nullptr;
+        items = value ? reinterpret_cast<daeArray*>(value->get(list)) : nullptr;
+    }
+    // The items as their type writes them.
+    std::vector<std::string> itemTexts() const
+    {
+        std::vector<std::string> texts;
+        for (std::size_t i = 0; i < items->getCount(); ++i) {
+            std::ostringstream text;
+            value->getType()->memoryToString(items->getRaw(i), text);
+            texts.push_back(text.str());
+        }
+        return texts;
+    }
+};
+
+class DomListReading : public testing::TestWithParam<DomListCase> {};
+
+TEST_P(DomListReading, GivesTheDomsItems)
+{
+    const DomListCase& c = GetParam();
+    ParsedList parsed(c.element);
+    ASSERT_NE(parsed.items, nullptr);
+    ASSERT_EQ(collada::readNumberList(parsed.list, parsed.value, c.text, &parsed.parse.load),
+              collada::NumberListRead::kLeftToTheDom);
+    parsed.value->stringToMemory(parsed.list, c.text);
+    const std::vector<std::string> theDoms = parsed.itemTexts();
+    ASSERT_FALSE(theDoms.empty());
+    EXPECT_EQ(collada::readListThroughTheDom(parsed.list, parsed.value, c.text, &parsed.parse.load),
+              collada::NumberListRead::kRead);
+    EXPECT_EQ(parsed.itemTexts(), theDoms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, DomListReading,
+                         testing::Values(DomListCase{"names", "Name_array", " joint0 joint1\n\tjoint0 "},
+                                         DomListCase{"references", "IDREF_array", "g-pos g-nor l-a"},
+                                         DomListCase{"booleans", "bool_array", "true false 1 0"},
+                                         DomListCase{"not_a_number", "float_array", "1.5 NaN -INF 2"},
+                                         DomListCase{"hexadecimal", "int_array", "12 0x1F -7"},
+                                         DomListCase{"an_unreadable_item", "int_array", "12 twelve 7"}),
+                         [](const testing::TestParamInfo<DomListCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A long such list is one text of the document: the cancel is looked at
+// inside it, and a canceled load keeps none of it.
+TEST(ParseCancel, ALongListOfNamesStopsAtTheCancelAndKeepsNothing)
+{
+    ParsedList parsed("Name_array");
+    ASSERT_NE(parsed.items, nullptr);
+    constexpr std::size_t kNames = 2 * collada::kNumbersBetweenCancelLooks + 7;
+    const std::string text = repeated("joint ", int(kNames));
+
+    EXPECT_EQ(collada::readListThroughTheDom(parsed.list, parsed.value, text, &parsed.parse.load),
+              collada::NumberListRead::kRead);
+    EXPECT_EQ(parsed.items->getCount(), kNames) << "a load that goes on reads the whole list";
+
+    parsed.parse.cancel = true;
+    EXPECT_EQ(collada::readListThroughTheDom(parsed.list, parsed.value, text, &parsed.parse.load),
+              collada::NumberListRead::kCanceled);
+    EXPECT_EQ(parsed.items->getCount(), 0u);
 }
 
 } // namespace
