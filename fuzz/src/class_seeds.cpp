@@ -25,6 +25,10 @@ using Qel::Core::zuSmartPointer;
 
 // The numbers of a block of numbers that are set to their largest, at most.
 constexpr int kBlockNumbersTried = 8;
+// The times every number of a record is raised: a number that another one
+// bounds (a component's bits, which count only up to the number of
+// components) is raised again once the other one was.
+constexpr int kRaisingPasses = 2;
 
 // The bytes of a whole number of the kind, and whether it is signed; 0 for
 // the other kinds.
@@ -45,6 +49,45 @@ size_t wholeNumberBytes(zuFieldKind kind, bool& isSigned)
     }
 }
 
+// One whole number of a record: a field of its own, or one of the first
+// numbers of a block of numbers (at `offset` bytes into the block).
+struct NumberSlot {
+    const zuMetaField* field;
+    unsigned char* at; // in the record's object
+    size_t offset;
+    size_t bytes;
+    bool isSigned;
+
+    uint64_t value() const
+    {
+        uint64_t v = 0;
+        std::memcpy(&v, at, bytes);
+        return v;
+    }
+    void set(uint64_t v) const { std::memcpy(at, &v, bytes); }
+};
+
+std::vector<NumberSlot> numberSlotsOf(zuObject* object)
+{
+    std::vector<NumberSlot> slots;
+    for (const zuSmartPointer<zuMetaField>& field : object->getType()->getMetaFields()) {
+        if (!field->isPersistent()) continue;
+        bool isSigned = false;
+        void* slot = field->getValueAddress(object);
+        if (const size_t bytes = wholeNumberBytes(field->getKind(), isSigned)) {
+            slots.push_back({field.get(), static_cast<unsigned char*>(slot), 0, bytes, isSigned});
+        } else if (field->getKind() == zuFieldKind::MemoryRef) {
+            auto* block = static_cast<Qel::Core::zuMemoryRef<unsigned char>*>(slot);
+            const size_t bytes = field->getElementSize();
+            if (!block->_data || (bytes != 1 && bytes != 2 && bytes != 4)) continue;
+            for (int i = 0; i < block->_count && i < kBlockNumbersTried; ++i)
+                slots.push_back(
+                    {field.get(), block->_data + size_t(i) * bytes, size_t(i) * bytes, bytes, false});
+        }
+    }
+    return slots;
+}
+
 std::string bytesOfRecord(zuObject* object)
 {
     zuSmartPointer<Qel::Core::zuZUBFile> file = Qel::Core::zuAdopt(Qel::Core::zuZUBFile::_instantiate());
@@ -54,67 +97,97 @@ std::string bytesOfRecord(zuObject* object)
     return bytes;
 }
 
-// The number of `bytes` bytes at `at` of the record's first root once the
-// file is read within the fuzz load's bound; false when it is refused.
-bool readBack(const std::string& file, const zuMetaField* field, size_t offset, size_t bytes, uint64_t& value)
+// What a read within the fuzz load's bound made of a number of a record:
+// kept it; refused the file by the load's budget (the reader took the
+// number and counted what it sizes); or neither (the reader refused the
+// file for another reason, or changed the number).
+enum class NumberRead { kKept, kCounted, kNotTaken };
+
+NumberRead readBack(const std::string& file, const NumberSlot& slot, uint64_t value)
 {
     Qel::Core::zuLoadContext load(kLoadBoundBytes, "the fuzz load's bound");
     const Qel::Core::zuLoadContext::Use counting(&load);
     zuSmartPointer<Qel::Core::zuZUBFile> read = Qel::Core::zuAdopt(Qel::Core::zuZUBFile::_instantiate());
-    if (read->readFromMemory(file.data(), file.size(), nullptr, &load) != 1 || read->getRootCount() != 1)
-        return false;
-    const void* slot = field->getValueAddress(read->getRoot(0));
-    const unsigned char* at = field->getKind() == zuFieldKind::MemoryRef
-                                  ? static_cast<const Qel::Core::zuMemoryRef<unsigned char>*>(slot)->_data
-                                  : static_cast<const unsigned char*>(slot);
-    if (!at) return false;
-    value = 0;
-    std::memcpy(&value, at + offset, bytes);
-    return true;
+    const bool whole = read->readFromMemory(file.data(), file.size(), nullptr, &load) == 1;
+    if (load.budget().refused()) return NumberRead::kCounted;
+    if (!whole || read->getRootCount() != 1) return NumberRead::kNotTaken;
+    const void* at = slot.field->getValueAddress(read->getRoot(0));
+    if (slot.field->getKind() == zuFieldKind::MemoryRef) {
+        const auto* block = static_cast<const Qel::Core::zuMemoryRef<unsigned char>*>(at);
+        if (!block->_data || size_t(block->_count) * slot.field->getElementSize() < slot.offset + slot.bytes)
+            return NumberRead::kNotTaken;
+        at = block->_data + slot.offset;
+    }
+    uint64_t kept = 0;
+    std::memcpy(&kept, at, slot.bytes);
+    return kept == value ? NumberRead::kKept : NumberRead::kNotTaken;
 }
 
-// Sets the number at `at` to the largest of the number's top value and its
-// powers of two that the class keeps through a read; it keeps its value
-// when none above it is kept.
-void raiseToLargestKept(zuObject* object, const zuMetaField* field, unsigned char* at, size_t offset,
-                        size_t bytes, bool isSigned)
+// Sets the number to `value` and reads the record back.
+NumberRead tryNumber(zuObject* object, const NumberSlot& slot, uint64_t value)
 {
-    uint64_t original = 0;
-    std::memcpy(&original, at, bytes);
-    const int bits = int(8 * bytes) - (isSigned ? 1 : 0);
+    slot.set(value);
+    return readBack(bytesOfRecord(object), slot, value);
+}
+
+// The values a number is raised to, from the largest down: its top value,
+// then its powers of two.
+std::vector<uint64_t> ladderOf(const NumberSlot& slot)
+{
+    const int bits = int(8 * slot.bytes) - (slot.isSigned ? 1 : 0);
     std::vector<uint64_t> ladder{bits == 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1};
     for (int k = bits - 1; k >= 0; --k) ladder.push_back(uint64_t(1) << k);
-    for (uint64_t candidate : ladder) {
-        if (candidate <= original) break;
-        std::memcpy(at, &candidate, bytes);
-        uint64_t kept = 0;
-        if (readBack(bytesOfRecord(object), field, offset, bytes, kept) && kept == candidate) return;
-    }
-    std::memcpy(at, &original, bytes);
+    return ladder;
 }
 
-void raiseFields(zuObject* object)
+// The largest value in [taken, refused) the reader takes (kept or counted),
+// `taken` being one it takes and `refused` one it does not: the values
+// between are halved, as a reader takes every value up to its most.
+uint64_t largestTakenBetween(zuObject* object, const NumberSlot& slot, uint64_t taken, uint64_t refused)
 {
-    for (const zuSmartPointer<zuMetaField>& field : object->getType()->getMetaFields()) {
-        if (!field->isPersistent()) continue;
-        bool isSigned = false;
-        void* slot = field->getValueAddress(object);
-        if (const size_t bytes = wholeNumberBytes(field->getKind(), isSigned)) {
-            raiseToLargestKept(object, field, static_cast<unsigned char*>(slot), 0, bytes, isSigned);
-        } else if (field->getKind() == zuFieldKind::MemoryRef) {
-            auto* block = static_cast<Qel::Core::zuMemoryRef<unsigned char>*>(slot);
-            const size_t bytes = field->getElementSize();
-            if (!block->_data || (bytes != 1 && bytes != 2 && bytes != 4)) continue;
-            for (int i = 0; i < block->_count && i < kBlockNumbersTried; ++i)
-                raiseToLargestKept(object, field, block->_data + size_t(i) * bytes, size_t(i) * bytes, bytes,
-                                   false);
+    while (refused - taken > 1) {
+        const uint64_t middle = taken + (refused - taken) / 2;
+        (tryNumber(object, slot, middle) == NumberRead::kNotTaken ? refused : taken) = middle;
+    }
+    return taken;
+}
+
+// Sets the number to the largest of its top value and its powers of two
+// that the record keeps through a read within the fuzz load's bound (it
+// keeps its value when none above it is kept), and answers the largest
+// value the reader takes: kept, or counted against the load's budget.
+uint64_t raiseNumber(zuObject* object, const NumberSlot& slot)
+{
+    const uint64_t original = slot.value();
+    const std::vector<uint64_t> ladder = ladderOf(slot);
+    uint64_t kept = original;
+    uint64_t largest = original;
+    bool largestFound = false;
+    uint64_t refusedAbove = 0; // the least value above the original tried and not taken (0: none)
+    for (uint64_t candidate : ladder) {
+        if (candidate <= original) break;
+        const NumberRead verdict = tryNumber(object, slot, candidate);
+        if (verdict == NumberRead::kNotTaken) {
+            refusedAbove = candidate;
+            continue;
+        }
+        if (!largestFound) {
+            largestFound = true;
+            largest = refusedAbove ? largestTakenBetween(object, slot, candidate, refusedAbove) : candidate;
+        }
+        if (verdict == NumberRead::kKept) {
+            kept = candidate;
+            break;
         }
     }
+    if (!largestFound && refusedAbove) largest = largestTakenBetween(object, slot, original, refusedAbove);
+    slot.set(kept);
+    return largest;
 }
 
 } // namespace
 
-std::vector<WalkSeed> classSeeds()
+std::vector<WalkSeed> classSeeds(std::string_view classNamesFrom)
 {
     // The reads that try values say what they repair: not here.
     const struct Quiet {
@@ -126,7 +199,9 @@ std::vector<WalkSeed> classSeeds()
     std::set<std::string> named; // a class registered twice gives one seed
     for (int i = 0; i < zuMetaObject::getRegisteredTypeCount(); ++i) {
         zuMetaObject* type = zuMetaObject::getRegisteredType(i);
-        if (!type || type->isAbstract() || !type->getVTablePointer() || !named.insert(type->getName()).second)
+        if (!type || type->isAbstract() || !type->getVTablePointer() ||
+            std::string_view(type->getName()).substr(0, classNamesFrom.size()) != classNamesFrom ||
+            !named.insert(type->getName()).second)
             continue;
         zuSmartPointer<zuObject> object = Qel::Core::zuAdopt(type->createInstance());
         if (!object) continue;
@@ -136,9 +211,26 @@ std::vector<WalkSeed> classSeeds()
         // which a mutation seldom met them), and the read hook builds what
         // they size.
         if (auto* list = Qel::Core::zuDataList::dynamicCast(object)) list->removeAll();
-        raiseFields(object);
-        std::string bytes = bytesOfRecord(object);
-        if (!bytes.empty()) seeds.push_back({"zub", std::string("class_") + type->getName() + ".zub", bytes});
+        const std::vector<NumberSlot> slots = numberSlotsOf(object);
+        std::vector<uint64_t> largest(slots.size());
+        for (int pass = 0; pass < kRaisingPasses; ++pass)
+            for (size_t s = 0; s < slots.size(); ++s) largest[s] = raiseNumber(object, slots[s]);
+        const std::string within = bytesOfRecord(object);
+        if (within.empty()) continue;
+        const std::string name = std::string("class_") + type->getName();
+        seeds.push_back({"zub", name + ".zub", within});
+        // The same record with each number at the largest value the reader
+        // takes, one after the other, each kept where the reader still
+        // takes it beside the ones before (two numbers that each stay
+        // within a sum may not both be at their largest).
+        for (size_t s = 0; s < slots.size(); ++s) {
+            const uint64_t kept = slots[s].value();
+            if (largest[s] != kept && tryNumber(object, slots[s], largest[s]) == NumberRead::kNotTaken)
+                slots[s].set(kept);
+        }
+        const std::string atLargest = bytesOfRecord(object);
+        if (!atLargest.empty() && atLargest != within)
+            seeds.push_back({"zub", name + "_largest.zub", atLargest});
     }
     return seeds;
 }

@@ -1,20 +1,27 @@
-// A seed of every class a ZUB file can hold: one record of the class as the
-// class makes it, each of its number fields (and the first numbers of each
-// block of numbers) at the largest value the class keeps through a read
-// within the fuzz load's bound, so that what a class's read hook builds
-// from its fields is within a few changed bytes of the fuzzer. Made, not
-// kept: fuzz_make_seeds writes them for a run beside the walk's seeds, the
+// Seeds of every class a ZUB file can hold, two records of each class as
+// the class makes it: one with each of its number fields (and the first
+// numbers of each block of numbers) at the largest value the class keeps
+// through a read within the fuzz load's bound, and one with them at the
+// largest value the reader takes at all (kept, or counted against the
+// load's budget and refused by it), so that what a class's read hook
+// builds from its fields is within a few changed bytes of the fuzzer, and
+// what it builds at their largest is met without a change. Made, not kept:
+// fuzz_make_seeds writes them for a run beside the walk's seeds, the
 // replay test makes them itself.
 #pragma once
 
 #include "walk_seeds.h"
 
+#include <string_view>
 #include <vector>
 
 namespace vfuzz {
 
-// One seed ("class_<name>.zub", reader "zub") per concrete class registered
-// now; the scene graph's and the optimizer's classes must be registered.
-std::vector<WalkSeed> classSeeds();
+// Per concrete class registered now, "class_<name>.zub" (reader "zub"),
+// and "class_<name>_largest.zub" where the second record differs from the
+// first; the scene graph's and the optimizer's classes must
+// be registered.
+// With `classNamesFrom`, only the classes whose names start with it.
+std::vector<WalkSeed> classSeeds(std::string_view classNamesFrom = {});
 
 } // namespace vfuzz

@@ -6,7 +6,8 @@
 //                                           read into the ZUB seeds)
 //        fuzz_make_seeds --walk <folder> <most bytes of a seed>
 //                                          (<folder>/collada, <folder>/zub; with
-//                                          a record of every class, class_seeds.h)
+//                                          a record of every class within the
+//                                          bound and at its largest, class_seeds.h)
 //        fuzz_make_seeds --zub-dictionary <file>
 #include "fuzz/entries.h"
 #include "class_seeds.h"

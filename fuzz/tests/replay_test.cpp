@@ -4,12 +4,15 @@
 // without a crash or a sanitizer report.
 #include "fuzz/entries.h"
 #include "class_seeds.h"
+#include "fuzz_load.h"
+#include "heap_watch.h"
 #include "walk_seeds.h"
 
 #include <zucore/zuMetaObject.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -250,16 +253,57 @@ TEST_P(Replay, ResultOrClearErrorInBounds)
     EXPECT_LT(growth, kMaxGrowthKiB) << "peak memory grew by " << growth / 1024 << " MiB";
 }
 
+// The resident memory one step of a test takes at its most, above what the
+// process held as it started: the process's peak is set back to what it
+// holds now when the step starts (Linux's clear_refs), so that an earlier
+// step's peak hides nothing. Unmeasured (-1) where the peak cannot be set
+// back.
+class StepResidentPeak {
+public:
+    StepResidentPeak()
+    {
+        std::ofstream clear("/proc/self/clear_refs");
+        clear << kSetPeakBack;
+        clear.flush();
+        if (clear) _startKiB = statusKiB("VmRSS:");
+    }
+    long growthKiB() const { return _startKiB < 0 ? -1 : statusKiB("VmHWM:") - _startKiB; }
+
+private:
+    static constexpr const char* kSetPeakBack = "5";
+    static long statusKiB(const std::string& key)
+    {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.compare(0, key.size(), key) == 0) return std::atol(line.c_str() + key.size());
+        return -1;
+    }
+    long _startKiB = -1;
+};
+
+const vfuzz::WalkSeed* seedNamed(const std::vector<vfuzz::WalkSeed>& seeds, const std::string& name)
+{
+    for (const vfuzz::WalkSeed& seed : seeds)
+        if (seed.name == name) return &seed;
+    return nullptr;
+}
+
 // The seeds of every class (class_seeds.h), made here in one go rather
 // than in every test's process: each is read or refused with its reason,
-// without a fault and in time.
+// without a fault and in time; and a read of one record holds no more than
+// the load's bound and what a refused load may take after its refusal: more
+// is growth the budget refused and the read took anyway (the harness's own
+// watch of that needs a sanitizer's allocator).
 TEST(ClassSeeds, EachIsReadOrRefusedWithItsReasonInBounds)
 {
     if (!readers().count("zub")) GTEST_SKIP() << "no ZUB reader in this build";
     (void)vfuzz::readZub({}); // registers the classes the seeds are made of
     const std::vector<vfuzz::WalkSeed> seeds = vfuzz::classSeeds();
     EXPECT_GT(seeds.size(), size_t(100)) << "a seed of every registered class";
+    constexpr long kMostRecordKiB =
+        long((vfuzz::kLoadBoundBytes + vfuzz::HeapWatch::kMostGrowthAfterRefusal) >> 10);
     for (const vfuzz::WalkSeed& seed : seeds) {
+        const StepResidentPeak resident;
         // Processor time, as in the replay above.
         const std::clock_t start = std::clock();
         const Outcome outcome = vfuzz::readZub(seed.bytes);
@@ -269,6 +313,30 @@ TEST(ClassSeeds, EachIsReadOrRefusedWithItsReasonInBounds)
             EXPECT_FALSE(outcome.error.empty()) << seed.name << " refused without a message";
         }
         EXPECT_LT(seconds, kMaxSeconds) << seed.name;
+        EXPECT_LT(resident.growthKiB(), kMostRecordKiB)
+            << seed.name << ": the read grew resident memory by " << resident.growthKiB() / 1024 << " MiB";
+    }
+}
+
+// Beside each class's seed within the bound, its record with the numbers
+// at the largest values the reader takes: a histogram's significant bits
+// adding up to 24, the most the class takes, size 2^24 cells, which the
+// load's bound refuses before they are taken.
+TEST(ClassSeeds, AtTheirLargestTheHistogramsSizeWhatTheBoundRefuses)
+{
+    if (!readers().count("zub")) GTEST_SKIP() << "no ZUB reader in this build";
+    (void)vfuzz::readZub({}); // registers the classes the seeds are made of
+    const std::vector<vfuzz::WalkSeed> seeds = vfuzz::classSeeds("zuImageHistogram_");
+    for (const char* histogram : {"zuImageHistogram_RGB", "zuImageHistogram_RGBA", "zuImageHistogram_LA"}) {
+        const std::string base = std::string("class_") + histogram;
+        const vfuzz::WalkSeed* within = seedNamed(seeds, base + ".zub");
+        const vfuzz::WalkSeed* largest = seedNamed(seeds, base + "_largest.zub");
+        ASSERT_TRUE(within && largest) << base;
+        EXPECT_TRUE(vfuzz::readZub(within->bytes).accepted) << base << ": the seed within the bound is read";
+        const Outcome outcome = vfuzz::readZub(largest->bytes);
+        EXPECT_FALSE(outcome.accepted || outcome.fault) << base;
+        EXPECT_NE(outcome.error.find("the fuzz load's bound"), std::string::npos)
+            << base << ": " << outcome.error;
     }
 }
 
