@@ -65,10 +65,9 @@ std::string simplified(const std::string& text)
 std::string uriText(const std::string& text) { return Qel::Core::zuWellFormedUri(simplified(text)); }
 
 // Whether values of the attribute are set whole rather than token by token:
-// string values, and lists (the DOM splits a list value itself).
+// string values.
 bool takesWholeText(daeMetaAttribute* attribute)
 {
-    if (attribute->isArrayAttribute()) return true;
     daeAtomicType* type = attribute->getType();
     return type && type->getTypeEnum() == daeAtomicType::StringRefType;
 }
@@ -593,6 +592,17 @@ void ExpatIOPlugin::readAttributes(daeElement* element, const char** attributes)
             if (!element->setAttribute(name, value)) domWarning("Failed to read attribute.");
             continue;
         }
+        if (attribute && attribute->isArrayAttribute()) {
+            if (!countBytes(length + kTextBlockBytes)) return;
+            // Given (and so written back), then read as a list is read.
+            if (!element->setAttribute(name, "")) domWarning("Failed to read attribute.");
+            if (collada::readListThroughTheDom(element, attribute, value, loadContext) ==
+                collada::NumberListRead::kCanceled) {
+                loadGoesOn();
+                return;
+            }
+            continue;
+        }
         if (attribute && takesWholeText(attribute)) {
             if (!countBytes(length + kTextBlockBytes)) return;
             if (!element->setAttribute(name, value)) domWarning("Failed to read attribute.");
@@ -674,7 +684,7 @@ void ExpatIOPlugin::setValue(daeElement* element, const std::string& raw)
         return;
     }
     if (!value->isArrayAttribute() && !countBytes(raw.size() + kTextBlockBytes)) return;
-    if (takesWholeText(value) && !value->isArrayAttribute()) {
+    if (!value->isArrayAttribute() && takesWholeText(value)) {
         value->stringToMemory(element, simplified(raw).c_str());
         return;
     }

@@ -251,6 +251,28 @@ INSTANTIATE_TEST_SUITE_P(Spellings, DomListReading,
                              return std::string(info.param.name);
                          });
 
+// A list given as an attribute (a node's layers) is read the same way,
+// and counts as given.
+TEST(DomListReading, AnAttributesListGivesTheDomsItems)
+{
+    BudgetedParse parse(UINT64_MAX);
+    const std::string layers = "front  back\tfront";
+    ASSERT_TRUE(parse.parse(colladaText(sceneWith("<node id=\"n\" layer=\"" + layers + "\"/>"))));
+    daeElement* node = parse.root->getDescendant("node");
+    ASSERT_NE(node, nullptr);
+    EXPECT_TRUE(node->isAttributeSet("layer"));
+    daeMetaAttribute* attribute = node->getAttributeObject("layer");
+    ASSERT_NE(attribute, nullptr);
+    auto* items = reinterpret_cast<daeArray*>(attribute->get(node));
+    std::vector<std::string> parsed;
+    for (std::size_t i = 0; i < items->getCount(); ++i) {
+        std::ostringstream text;
+        attribute->getType()->memoryToString(items->getRaw(i), text);
+        parsed.push_back(text.str());
+    }
+    EXPECT_EQ(parsed, (std::vector<std::string>{"front", "back", "front"}));
+}
+
 // A long such list is one text of the document: the cancel is looked at
 // inside it, and a canceled load keeps none of it.
 TEST(ParseCancel, ALongListOfNamesStopsAtTheCancelAndKeepsNothing)
