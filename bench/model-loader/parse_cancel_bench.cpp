@@ -96,6 +96,7 @@ void BM_CancelWhileTheDomReadsAList(benchmark::State& state)
     if (afterCancel < 0) state.SkipWithError("the parse ended before the list was read");
 }
 BENCHMARK(BM_CancelWhileTheDomReadsAList)
+    ->Arg(1000000)
     ->Arg(10000000)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
