@@ -7,6 +7,7 @@
 // the toolbar with the open menu is saved as a PNG image.
 #include "app/Program.h"
 #include "demo_screen_fixture.h"
+#include "test_files.h"
 #include "common/ClassLimits.h"
 #include "common/FileNameState.h"
 #include "common/FolderState.h"
@@ -42,7 +43,6 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -165,13 +165,7 @@ TEST_F(GlobeViewerOnScreen, PaintedSeventyFivePercentOnTheDemoMap)
     EXPECT_EQ(waits, (std::vector<int>{3000, 8000}));
     EXPECT_EQ(KmlAlpha, QStringLiteral("bf"));
     const QString painted = win::resolvePath(PaintedKmlFile());
-    QStringList started;
-    for (int i = 0; i < 300 && started.size() < 2; ++i) {
-        QThread::msleep(10);
-        QFile f(log);
-        if (f.open(QIODevice::ReadOnly))
-            started = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
+    QStringList started = viewerLogLines(log, 2);
     // The two viewers write their lines in their own time; the start order is
     // checked where the waits are observed.
     started.sort();

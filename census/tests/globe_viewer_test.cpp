@@ -32,7 +32,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 #include <QXmlStreamReader>
 
 #include <cerrno>
@@ -216,12 +215,6 @@ protected:
                 {"4300000", "Estado", 2500},
                 {"4311011", "Onze", 99999999999999.0}};
     }
-    // The files the stand-in viewer was started with, in order.
-    QStringList started() const
-    {
-        QStringList lines = QString::fromUtf8(readAll(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        return lines;
-    }
     static QString native(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
     // Each placemark's fill colour by its code, read back with Qt's reader.
     std::map<QString, QString> fills(const QByteArray& kml) const
@@ -294,7 +287,7 @@ TEST_F(GlobeViewer, ThePlainStartClosesOurViewersAndOpensTheLayersKml)
 {
     writeBytes(app.path(QStringLiteral("teste_municipio.kml")), "<kml/>\n");
     ASSERT_TRUE(win::viewerProcess().startWith(viewerExe, app.path(QStringLiteral("teste_municipio.kml"))));
-    for (int i = 0; i < 200 && started().isEmpty(); ++i) QThread::msleep(10);
+    ASSERT_EQ(viewerLogLines(log, 1).size(), 1);
     const std::int64_t earlier = win::viewerProcess().pid();
     const bool buttonBefore = toolbarButton(ToolbarButton::GlobeViewer)->Enabled();
     TrivokTransparente1Click(*Form1, Form1);
@@ -305,8 +298,7 @@ TEST_F(GlobeViewer, ThePlainStartClosesOurViewersAndOpensTheLayersKml)
     EXPECT_EQ(ViewerExePath, viewerExe);
     EXPECT_EQ(Form1->Edit6->Text(), viewerExe);
     EXPECT_EQ(PlainKmlShown, 1);
-    for (int i = 0; i < 200 && started().size() < 2; ++i) QThread::msleep(10);
-    EXPECT_EQ(started().value(1), native(app.path(QStringLiteral("teste_municipio.kml"))));
+    EXPECT_EQ(viewerLogLines(log, 2).value(1), native(app.path(QStringLiteral("teste_municipio.kml"))));
     EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('\n')).toStdString();
     // The button is off during the wait and back as it was after.
     EXPECT_EQ(buttonDuringWait, std::vector<bool>{false});
@@ -419,8 +411,7 @@ TEST_F(GlobeViewer, ThePaintedStartWritesTheMapAndOpensItEightSecondsAfterTheIma
     EXPECT_EQ(buttonDuringWait, (std::vector<bool>{false, false}));
     EXPECT_EQ(win::viewerProcess().pids().size(), 2u);
     // Both viewers got their file (they write their logs in their own time).
-    for (int i = 0; i < 200 && started().size() < 2; ++i) QThread::msleep(10);
-    QStringList files = started();
+    QStringList files = viewerLogLines(log, 2);
     files.sort();
     EXPECT_EQ(files, (QStringList{native(app.path(QStringLiteral("imagem.kml"))),
                                   native(app.path(QStringLiteral("teste_municipioA.kml")))}));

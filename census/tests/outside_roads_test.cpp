@@ -22,7 +22,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include <csignal>
 
@@ -186,16 +185,7 @@ protected:
         OutsideRoads::TearDown();
     }
     // The files the stand-in viewer was started with, once it has written them.
-    QStringList started(int count) const
-    {
-        QStringList lines;
-        for (int i = 0; i < 200; ++i) {
-            lines = QString::fromUtf8(readAll(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            if (lines.size() >= count) break;
-            QThread::msleep(10);
-        }
-        return lines;
-    }
+    QStringList started(int count) const { return viewerLogLines(log, count); }
     QString log;
     std::vector<win::KeyEvent> keys;
 };
@@ -223,7 +213,7 @@ TEST_F(AreaKmlTool, TheViewerGetsTheCornersFileWhichGoesWhenItEnds)
     EXPECT_TRUE(QFileInfo::exists(file));
     const std::int64_t pid = win::viewerProcess().pid();
     ::kill(static_cast<pid_t>(pid), SIGTERM);
-    for (int i = 0; i < 200 && win::viewerProcess().isRunning(pid); ++i) QThread::msleep(10);
+    EXPECT_TRUE(eventually([pid] { return !win::viewerProcess().isRunning(pid); }));
     EXPECT_EQ(SweepAreaKmlFolders(), 1);
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(file).absolutePath()));

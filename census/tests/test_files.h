@@ -1,16 +1,21 @@
 // Files of the window tests: whole files read and written, outside readers
-// run on them (pdfinfo's page count), and the stand-in globe viewer
-// installed as an executable.
+// run on them (pdfinfo's page count), the stand-in globe viewer installed as
+// an executable, and the waits for what outside processes do.
 #pragma once
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
 
 namespace census::test {
 
@@ -53,6 +58,37 @@ inline QString bitmapFormat(const QString& path)
     QString shown =
         runTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %w %h"), path});
     return shown.replace(QRegularExpression(QStringLiteral("^BMP[23] ")), QStringLiteral("BMP "));
+}
+
+// An outside process does what it does in its own time: on a loaded machine
+// one may start seconds late. A test waits for what it looks at; this bound
+// only ends the wait of a test whose process never gets there.
+constexpr std::chrono::seconds kOutsideProcessBound{60};
+constexpr int kOutsideProcessLookMs = 10;
+
+// True once `done` holds, looked at again every few milliseconds; false when
+// it did not within the bound.
+inline bool eventually(const std::function<bool()>& done)
+{
+    const QDeadlineTimer bound(kOutsideProcessBound);
+    while (!done()) {
+        if (bound.hasExpired()) return false;
+        QThread::msleep(kOutsideProcessLookMs);
+    }
+    return true;
+}
+
+// The lines of the stand-in viewers' log `log` (each viewer writes the files
+// it was started with, one a line) once it holds `count` of them; what it
+// holds when they never came.
+inline QStringList viewerLogLines(const QString& log, int count)
+{
+    QStringList lines;
+    eventually([&] {
+        lines = QString::fromUtf8(readAll(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return lines.size() >= count;
+    });
+    return lines;
 }
 
 #ifdef FAKE_VIEWER
