@@ -162,7 +162,9 @@ TEST_F(GlobeViewerOnScreen, PaintedSeventyFivePercentOnTheDemoMap)
     popup->close();
     pump();
     win::setDelayHook({});
-    EXPECT_EQ(waits, (std::vector<int>{3000, 8000}));
+    // A start cut short says why in a message.
+    EXPECT_EQ(waits, (std::vector<int>{3000, 8000}))
+        << prompts->Texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(KmlAlpha, QStringLiteral("bf"));
     const QString painted = win::resolvePath(PaintedKmlFile());
     QStringList started = viewerLogLines(log, 2);
