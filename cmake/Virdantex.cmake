@@ -20,24 +20,19 @@ function(virdantex_add_test name)
   # compiled without optimisation (-O0) in optimised builds: they are most of what the build
   # compiles, and -O0 compiles them with about three quarters of the processor time of -O1.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O0>)
-  # The census program writes the output of the programs it runs to this log.
-  set(env "LC_ALL=C.UTF-8" "VIRDANTEX_LOG=${CMAKE_CURRENT_BINARY_DIR}/virdantex-test.log")
-  if(T_QT)
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
-  endif()
-  # A census run keeps its folder in the temporary folder and a start sweeps the folders of runs
-  # that are not this program's; the processes of one test program share a temporary folder of
-  # their own, so another test program running beside them is never taken for a run that ended.
+  # The processes of one census test program share a temporary folder of their own, so another
+  # test program running beside them is never taken for a run that ended. The program sets it
+  # itself: the discovered tests' properties take one value each, so ENVIRONMENT holds one
+  # variable.
   if(name MATCHES "^census_")
-    set(test_tmp ${CMAKE_BINARY_DIR}/test-tmp/${name})
-    file(MAKE_DIRECTORY ${test_tmp})
-    list(APPEND env "TMPDIR=${test_tmp}")
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/test_temporary_folder.cpp)
+    target_compile_definitions(${name} PRIVATE VIRDANTEX_TEST_TMPDIR="${CMAKE_BINARY_DIR}/test-tmp/${name}")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "LC_ALL=C.UTF-8")
 endfunction()
 
 # virdantex_add_bench(<name> SOURCES ... LIBS ... [SMOKE <case>] [SMOKE_ARGS ...]): a Google
