@@ -246,6 +246,22 @@ public:
         const std::optional<int> status = session->secondProgramEnded();
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << "status " << *status;
     }
+    // A second run of the program started beside the run `first`: its box
+    // says that `first` holds the folder and since when, and once answered
+    // the second run ends, refused.
+    void expectSecondRunRefused(pid_t first)
+    {
+        ASSERT_TRUE(session->startSecondProgram(programEnv)) << text(session->error());
+        const std::optional<ScreenState> box = waitSecondRunsBox();
+        ASSERT_TRUE(box) << "no box from the second run";
+        shot(QStringLiteral("second-run"));
+        const QString said = boxText(*box);
+        EXPECT_TRUE(said.contains(QStringLiteral("já está em uso por outra execução do programa")))
+            << text(said);
+        EXPECT_TRUE(said.contains(QStringLiteral("processo %1,").arg(first))) << text(said);
+        EXPECT_TRUE(said.contains(QStringLiteral(" às "))) << "no start time: " << text(said);
+        ASSERT_NO_FATAL_FAILURE(answerSecondRunsBox(*box));
+    }
     QString dataTop() const { return session->dataFolder(); }
     QString national() const
     {
@@ -419,15 +435,7 @@ TEST_F(DataFolderRoads, ASecondRunOnTheFolderSaysWhichRunHoldsItAndEndsWithoutTo
     const pid_t first = session->programPid();
     const QStringList before = snapshot(dataTop());
 
-    ASSERT_TRUE(session->startSecondProgram()) << text(session->error());
-    const std::optional<ScreenState> box = waitSecondRunsBox();
-    ASSERT_TRUE(box) << "no box from the second run";
-    shot(QStringLiteral("second-run"));
-    const QString said = boxText(*box);
-    EXPECT_TRUE(said.contains(QStringLiteral("já está em uso por outra execução do programa"))) << text(said);
-    EXPECT_TRUE(said.contains(QStringLiteral("processo %1,").arg(first))) << text(said);
-    EXPECT_TRUE(said.contains(QStringLiteral(" às "))) << "no start time: " << text(said);
-    ASSERT_NO_FATAL_FAILURE(answerSecondRunsBox(*box));
+    ASSERT_NO_FATAL_FAILURE(expectSecondRunRefused(first));
     const QStringList after = snapshot(dataTop());
     EXPECT_EQ(after, before) << "the second run changed the data folder:\n"
                              << text(changesBetween(before, after));
@@ -492,14 +500,7 @@ TEST_F(DataFolderRoads, ARunOfACopyOfTheProgramUnderAnotherNameRefusesASecondRun
     const QStringList before = snapshot(dataTop()), runBefore = snapshot(runFolder);
 
     session->setProgramFile({});
-    ASSERT_TRUE(session->startSecondProgram(programEnv)) << text(session->error());
-    const std::optional<ScreenState> box = waitSecondRunsBox();
-    ASSERT_TRUE(box) << "no box from the second run";
-    shot(QStringLiteral("second-run-beside-the-copy"));
-    const QString said = boxText(*box);
-    EXPECT_TRUE(said.contains(QStringLiteral("já está em uso por outra execução do programa"))) << text(said);
-    EXPECT_TRUE(said.contains(QStringLiteral("processo %1,").arg(first))) << text(said);
-    ASSERT_NO_FATAL_FAILURE(answerSecondRunsBox(*box));
+    ASSERT_NO_FATAL_FAILURE(expectSecondRunRefused(first));
     const QStringList after = snapshot(dataTop()), runAfter = snapshot(runFolder);
     EXPECT_EQ(after, before) << "the second run changed the data folder:\n"
                              << text(changesBetween(before, after));

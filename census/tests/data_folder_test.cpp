@@ -122,21 +122,13 @@ TEST_F(HoldFolder, AFreeFolderIsHeldByThisRunUntilItsEnd)
     EXPECT_TRUE(entries().isEmpty()) << entries().join(QLatin1Char(' ')).toStdString();
 }
 
-// Another run of this program (a child of this process) that runs until
-// it is ended.
-class OtherRun {
+// A child of this process, ended with the object as a run that dies ends.
+class ChildRun {
 public:
-    OtherRun() : pid_(::fork())
-    {
-        if (pid_ == 0) {
-            ::pause();
-            ::_exit(0);
-        }
-    }
-    ~OtherRun() { end(); }
-    OtherRun(const OtherRun&) = delete;
-    OtherRun& operator=(const OtherRun&) = delete;
-    CopyOwner mark() const { return {pid_, ProcessStartTime(pid_)}; }
+    ChildRun() = default;
+    ~ChildRun() { end(); }
+    ChildRun(const ChildRun&) = delete;
+    ChildRun& operator=(const ChildRun&) = delete;
     void end()
     {
         if (pid_ <= 0) return;
@@ -145,8 +137,23 @@ public:
         pid_ = 0;
     }
 
-private:
-    pid_t pid_;
+protected:
+    pid_t pid_ = 0;
+};
+
+// Another run of this program (a child of this process) that runs until
+// it is ended.
+class OtherRun : public ChildRun {
+public:
+    OtherRun()
+    {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::pause();
+            ::_exit(0);
+        }
+    }
+    CopyOwner mark() const { return {pid_, ProcessStartTime(pid_)}; }
 };
 
 // Another program (standing for a viewer, or for a process that took a
@@ -542,7 +549,7 @@ StartSeen startAsAUserWhoMayNotWrite(const QString& folder, const QString& below
 
 // A start of the program on `folder` in a process of its own, which runs on
 // while its start goes on, until it is ended.
-class StartElsewhere {
+class StartElsewhere : public ChildRun {
 public:
     StartElsewhere(const QString& folder, const QString& below)
     {
@@ -562,21 +569,9 @@ public:
         if (pid_ > 0 && ::read(told[0], &letter, 1) == 1) seen_ = StartSeen(letter);
         ::close(told[0]);
     }
-    ~StartElsewhere() { end(); }
-    StartElsewhere(const StartElsewhere&) = delete;
-    StartElsewhere& operator=(const StartElsewhere&) = delete;
     std::optional<StartSeen> seen() const { return seen_; }
-    // The run ends as a run that dies does.
-    void end()
-    {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = 0;
-    }
 
 private:
-    pid_t pid_ = 0;
     std::optional<StartSeen> seen_;
 };
 
