@@ -117,9 +117,10 @@ struct stat entryOf(const QString& path)
 bool isFolderEntry(const QString& path) { return S_ISDIR(entryOf(path).st_mode); }
 bool isLinkEntry(const QString& path) { return S_ISLNK(entryOf(path).st_mode); }
 
-// The hold's one rule for its place: only a plain file there is a hold. A
-// link there is neither read nor written through (the file it leads to is
-// not the program's to replace): a start refuses it with its why.
+// The hold's one rule for its place, which its reader and its writer
+// follow: only a plain file there is a hold. A link there is neither read
+// nor written through (the file it leads to is not the program's to
+// replace): a start refuses it with its why.
 
 // The record a hold file holds: only a plain file (not a link) is read.
 std::optional<HoldRecord> readHold(const QString& path)
