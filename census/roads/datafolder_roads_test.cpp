@@ -1,11 +1,14 @@
 // The roads of the data folder itself: a disk that fills while a level is
 // opened leaves no cut copy and no cut KML, and the opening after room was
 // made is whole; a cut copy put in the folder by hand is made again; a
-// second run started on a folder a live run holds says which run and ends
-// without touching anything, and a start after a run that died takes the
-// folder over and removes the draft a save of that run left in a folder
-// the user chose, whatever its temporary folder; a data folder removed while the program runs is named by
-// every command, and "Saída" and the title bar's close box still end it.
+// second run started on a folder a live run holds (also a run of a copy of
+// the program under another file name) says which run and ends without
+// touching anything, and a start after a run that died takes the folder
+// over and removes the draft a save of that run left in a folder the user
+// chose, whatever its temporary folder; a link where the hold goes ends
+// each start with its why; a data folder removed while the program runs is
+// named by every command, and "Saída" and the title bar's close box still
+// end it.
 #include "road_steps.h"
 
 #include <QDir>
@@ -35,6 +38,8 @@ const QString kNationalBase = QStringLiteral("perfil_Brasilmunicipio");
 const QString kHold = QStringLiteral(".virdantex-execucao");
 const QString kRecord = QStringLiteral(".virdantex-copias");
 const QString kFiller = QStringLiteral("enchimento.bin");
+// A boot of the machine that is not its present one.
+const QByteArray kEarlierBoot = "11111111-2222-4333-8444-555555555555";
 // The small disk: the demo data, the layer's copies and its KML fit.
 constexpr qint64 kSmallDiskBytes = qint64(200) << 20;
 
@@ -241,6 +246,22 @@ public:
         const std::optional<int> status = session->secondProgramEnded();
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << "status " << *status;
     }
+    // A second run of the program started beside the run `first`: its box
+    // says that `first` holds the folder and since when, and once answered
+    // the second run ends, refused.
+    void expectSecondRunRefused(pid_t first)
+    {
+        ASSERT_TRUE(session->startSecondProgram(programEnv)) << text(session->error());
+        const std::optional<ScreenState> box = waitSecondRunsBox();
+        ASSERT_TRUE(box) << "no box from the second run";
+        shot(QStringLiteral("second-run"));
+        const QString said = boxText(*box);
+        EXPECT_TRUE(said.contains(QStringLiteral("já está em uso por outra execução do programa")))
+            << text(said);
+        EXPECT_TRUE(said.contains(QStringLiteral("processo %1,").arg(first))) << text(said);
+        EXPECT_TRUE(said.contains(QStringLiteral(" às "))) << "no start time: " << text(said);
+        ASSERT_NO_FATAL_FAILURE(answerSecondRunsBox(*box));
+    }
     QString dataTop() const { return session->dataFolder(); }
     QString national() const
     {
@@ -414,15 +435,7 @@ TEST_F(DataFolderRoads, ASecondRunOnTheFolderSaysWhichRunHoldsItAndEndsWithoutTo
     const pid_t first = session->programPid();
     const QStringList before = snapshot(dataTop());
 
-    ASSERT_TRUE(session->startSecondProgram()) << text(session->error());
-    const std::optional<ScreenState> box = waitSecondRunsBox();
-    ASSERT_TRUE(box) << "no box from the second run";
-    shot(QStringLiteral("second-run"));
-    const QString said = boxText(*box);
-    EXPECT_TRUE(said.contains(QStringLiteral("já está em uso por outra execução do programa"))) << text(said);
-    EXPECT_TRUE(said.contains(QStringLiteral("processo %1,").arg(first))) << text(said);
-    EXPECT_TRUE(said.contains(QStringLiteral(" às "))) << "no start time: " << text(said);
-    ASSERT_NO_FATAL_FAILURE(answerSecondRunsBox(*box));
+    ASSERT_NO_FATAL_FAILURE(expectSecondRunRefused(first));
     const QStringList after = snapshot(dataTop());
     EXPECT_EQ(after, before) << "the second run changed the data folder:\n"
                              << text(changesBetween(before, after));
@@ -437,6 +450,66 @@ TEST_F(DataFolderRoads, ASecondRunOnTheFolderSaysWhichRunHoldsItAndEndsWithoutTo
     ASSERT_TRUE(hold.open(QIODevice::ReadOnly));
     EXPECT_TRUE(hold.readAll().startsWith(QByteArray::number(session->programPid()) + '\t'));
     EXPECT_FALSE(now().windowOfClass(QStringLiteral("QMessageBox"))) << text(now().summary());
+}
+
+// The words process `pid` was started with.
+QStringList commandLineOf(pid_t pid)
+{
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QStringList words;
+    for (const QByteArray& word : file.readAll().split('\0'))
+        if (!word.isEmpty()) words << QString::fromLocal8Bit(word);
+    return words;
+}
+
+// A run of a copy of the program under another file name (a second
+// install, say) holds the data folder as any run does: the program started
+// beside it is refused as a second run, and the first run's own folder, its
+// copies of the level and their record stay as they were.
+TEST_F(DataFolderRoads, ARunOfACopyOfTheProgramUnderAnotherNameRefusesASecondRun)
+{
+    const QString copy = session->tempFolder() + QStringLiteral("/outra-instalacao/censo-copia");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).path()));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VIRDANTEX_PROGRAM), copy));
+    ASSERT_TRUE(QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner));
+    const QString runsTemp = session->tempFolder() + QStringLiteral("/tmp-execucoes");
+    const QString chosen = session->tempFolder() + QStringLiteral("/Mapas do usuario");
+    ASSERT_TRUE(QDir().mkpath(runsTemp) && QDir().mkpath(chosen));
+    programEnv << QStringLiteral("TMPDIR=") + runsTemp;
+    session->setProgramFile(copy);
+    ASSERT_NO_FATAL_FAILURE(startToChooser());
+    const pid_t first = session->programPid();
+    ASSERT_TRUE(commandLineOf(first).contains(copy)) << "the first run is not the copy";
+    ASSERT_NO_FATAL_FAILURE(openLevel(profileFolder(), QStringLiteral("Acre")));
+    ASSERT_NO_FATAL_FAILURE(paintVariable(0));
+    // A map saved into a folder of the user's: the run's own folder, in its
+    // temporary folder, holds the save's scratch.
+    ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton10")));
+    ASSERT_NO_FATAL_FAILURE(choosePopup(QStringLiteral("Arquivo Imagem(JPEG)")));
+    const QString saved = chosen + QStringLiteral("/mapa.jpg");
+    ASSERT_NO_FATAL_FAILURE(answerFileDialog(saved));
+    ASSERT_TRUE(session->waitForFile(saved, 60s)) << "the map was not saved";
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
+    const QStringList runFolders =
+        QDir(runsTemp).entryList({QStringLiteral("virdantex-execucao-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(runFolders.size(), 1) << text(runFolders.join(QLatin1Char(' ')));
+    const QString runFolder = runsTemp + QLatin1Char('/') + runFolders.front();
+    ASSERT_TRUE(QFileInfo::exists(dataTop() + QLatin1Char('/') + kRecord))
+        << "the level's copies are on no record";
+    const QStringList before = snapshot(dataTop()), runBefore = snapshot(runFolder);
+
+    session->setProgramFile({});
+    ASSERT_NO_FATAL_FAILURE(expectSecondRunRefused(first));
+    const QStringList after = snapshot(dataTop()), runAfter = snapshot(runFolder);
+    EXPECT_EQ(after, before) << "the second run changed the data folder:\n"
+                             << text(changesBetween(before, after));
+    EXPECT_EQ(runAfter, runBefore) << "the second run changed the first run's own folder:\n"
+                                   << text(changesBetween(runBefore, runAfter));
+    ASSERT_TRUE(session->programRunning()) << "the first run ended";
+    QFile hold(dataTop() + QLatin1Char('/') + kHold);
+    ASSERT_TRUE(hold.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(hold.readAll().startsWith(QByteArray::number(first) + '\t'));
 }
 
 // The process that traces process `pid` (0: none), as its status says.
@@ -537,10 +610,11 @@ TEST_F(DataFolderRoads, AStartWithAnotherTemporaryFolderRemovesTheDraftOfASaveCu
     EXPECT_EQ(f.readAll(), QByteArray("do usuário\n"));
 }
 
-// A hold naming a process of another program, started as the program is
-// (under the same memory checker, say, which runs both inside its own
-// program file): the start takes the folder over, and leaves that process.
-TEST_F(DataFolderRoads, AHoldNamingAnotherProgramStartedAsTheProgramIsTakenOver)
+// A hold naming a live process, recorded before the machine started again
+// (the process that got the same id and start time since stands for it,
+// started as the program is: under the same memory checker, say): the start
+// takes the folder over, and leaves that process.
+TEST_F(DataFolderRoads, AHoldRecordedBeforeTheMachineStartedAgainIsTakenOver)
 {
     const QString log = session->tempFolder() + QStringLiteral("/outro.log");
     Child other;
@@ -556,7 +630,8 @@ TEST_F(DataFolderRoads, AHoldNamingAnotherProgramStartedAsTheProgramIsTakenOver)
         ASSERT_LT(clock.elapsed(), scaled(60s).count()) << "the other program did not start";
         QThread::msleep(20);
     }
-    const QByteArray holder = QByteArray::number(other.pid()) + '\t' + startTimeOf(other.pid()) + '\n';
+    const QByteArray holder =
+        QByteArray::number(other.pid()) + '\t' + startTimeOf(other.pid()) + '\t' + kEarlierBoot + '\n';
     session->setDataFolderFinisher([&](const QString& folder) {
         QFile hold(folder + QLatin1Char('/') + kHold);
         return hold.open(QIODevice::WriteOnly) && hold.write(holder) == holder.size();
@@ -595,6 +670,42 @@ TEST_F(DataFolderRoads, AFolderWhereTheHoldGoesEndsTheStartWithItsWhy)
     QFile inside(dataTop() + QLatin1Char('/') + kHold + QStringLiteral("/notas.txt"));
     ASSERT_TRUE(inside.open(QIODevice::ReadOnly));
     EXPECT_EQ(inside.readAll(), QByteArray("do usuário\n"));
+}
+
+// A link where the hold goes, leading to a file of the user's outside the
+// data folder: the start says that it is a link and what to do, and ends
+// leaving the link, its file and the data folder as they were; so does a
+// second start.
+TEST_F(DataFolderRoads, ALinkWhereTheHoldGoesEndsEachStartWithItsWhyAndItsFileStays)
+{
+    const QString usersFile = session->tempFolder() + QStringLiteral("/notas do usuario.txt");
+    const QByteArray usersText = "do usuário\n";
+    QStringList before;
+    session->setDataFolderFinisher([&](const QString& folder) {
+        QFile f(usersFile);
+        const bool made = f.open(QIODevice::WriteOnly) && f.write(usersText) == usersText.size();
+        f.close();
+        const bool linked = QFile::link(usersFile, folder + QLatin1Char('/') + kHold);
+        before = snapshot(folder);
+        return made && linked;
+    });
+    ASSERT_TRUE(session->start(programEnv)) << text(session->error());
+    const QString link = dataTop() + QLatin1Char('/') + kHold;
+    for (int start = 1; start <= 2; ++start) {
+        if (start == 2) {
+            ASSERT_TRUE(session->startAgain(programEnv)) << text(session->error());
+        }
+        const QString said =
+            expectRefusedStart(link + QStringLiteral(" é um atalho (link simbólico) para ") + usersFile);
+        EXPECT_TRUE(said.contains(QStringLiteral("Apague o atalho"))) << text(said);
+        const QStringList after = snapshot(dataTop());
+        EXPECT_EQ(after, before) << "start " << start << " changed the data folder:\n"
+                                 << text(changesBetween(before, after));
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), usersFile) << "start " << start;
+        QFile f(usersFile);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), usersText) << "start " << start << " wrote into the user's file";
+    }
 }
 
 // The disk full at the start: the start says so and ends changing nothing;
@@ -648,14 +759,39 @@ std::pair<int, qulonglong> topmostOf(const std::vector<qulonglong>& order,
 TEST_F(DataFolderRoads, ASecondRunsBoxComesAboveTheFirstRunsSplash)
 {
     ASSERT_NO_FATAL_FAILURE(startProgram());
-    const Element splash = waitControl(QStringLiteral("Form22"), QStringLiteral("Panel1"), true, 60s);
+    waitControl(QStringLiteral("Form22"), QStringLiteral("Panel1"), true, 60s);
     ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(session->startSecondProgram()) << text(session->error());
     const std::optional<ScreenState> seen = waitSecondRunsBox();
     ASSERT_TRUE(seen) << "no box from the second run";
-    const std::optional<Element> box = seen->windowOfClass(QStringLiteral("QMessageBox"));
-    const QRect overlap = box->rect.intersected(splash.rect);
-    ASSERT_FALSE(overlap.isEmpty()) << "the box and the splash do not overlap";
+    // Both places as they are once the window manager keeps both windows,
+    // read again until they lie over each other (a place read before the
+    // window manager placed its window is stale).
+    QRect overlap, boxPlace, splashPlace;
+    QElapsedTimer placing;
+    placing.start();
+    while (overlap.isEmpty()) {
+        if (placing.elapsed() >= scaled(60s).count()) break;
+        const std::vector<qulonglong> order = session->stackingOrder();
+        const bool managed = topmostOf(order, session->windowsOf(session->programPid())).first >= 0 &&
+                             topmostOf(order, session->windowsOf(session->secondProgramPid())).first >= 0;
+        const std::optional<ScreenState> firstNow = session->state(2s);
+        const std::optional<ScreenState> secondNow = session->secondProgramState(2s);
+        const std::optional<Element> splashNow =
+            firstNow ? firstNow->control(QStringLiteral("Form22"), QStringLiteral("Panel1")) : std::nullopt;
+        const std::optional<Element> boxNow =
+            secondNow ? secondNow->windowOfClass(QStringLiteral("QMessageBox")) : std::nullopt;
+        if (managed && splashNow && boxNow) {
+            splashPlace = splashNow->rect;
+            boxPlace = boxNow->rect;
+            overlap = boxPlace.intersected(splashPlace);
+        }
+        if (overlap.isEmpty()) QThread::msleep(100);
+    }
+    ASSERT_FALSE(overlap.isEmpty()) << "the box and the splash do not overlap: box " << boxPlace.x() << ','
+                                    << boxPlace.y() << ' ' << boxPlace.width() << 'x' << boxPlace.height()
+                                    << ", splash " << splashPlace.x() << ',' << splashPlace.y() << ' '
+                                    << splashPlace.width() << 'x' << splashPlace.height();
     // The box drawn: its face, not the splash's black, where both lie (its
     // mapping and drawing come a moment after the probe sees it).
     int black = 0;

@@ -505,7 +505,7 @@ bool RoadSession::launch(Child& child, const QString& probe, const QString& log,
         << QStringLiteral("LC_ALL=C.UTF-8")
         << QStringLiteral("VIRDANTEX_LOG=") + temp_ + QStringLiteral("/virdantex.log") << extraEnv;
     QStringList argv = programWrapper();
-    argv << QStringLiteral(VIRDANTEX_PROGRAM);
+    argv << (programFile_.isEmpty() ? QStringLiteral(VIRDANTEX_PROGRAM) : programFile_);
     if (!child.start(argv, env, data_, log)) {
         error_ = QStringLiteral("the program did not start");
         return false;

@@ -114,6 +114,9 @@ public:
     // The words the program is started under: those set here, then
     // ROADS_WRAPPER's (split at spaces), e.g. a memory checker's.
     QStringList programWrapper() const;
+    // The program file the next starts run (a copy of the program under
+    // another name, say); empty: the program the build made.
+    void setProgramFile(const QString& file) { programFile_ = file; }
     // Starts the program again on the same display and data, once it has
     // ended: what the ended run left running stays (until the session ends).
     bool startAgain(const QStringList& extraEnv = {});
@@ -222,6 +225,7 @@ private:
     std::function<bool(const QString&)> finishData_;
     std::vector<pid_t> leftGroups_;
     QStringList wrapper_;
+    QString programFile_;
     int sequence_ = 0;
     int shotCount_ = 0;
     std::optional<QPoint> pointer_;

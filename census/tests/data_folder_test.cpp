@@ -1,11 +1,13 @@
 // One run per data folder: the hold a start takes, refused to a second run
 // while the first runs, taken over from a run that died; and a data folder
 // that goes away: which folder is missing, and the commands that still run.
+#include "boots.h"
 #include "common/DataFolderGuard.h"
 #include "common/DataFolderHold.h"
 #include "common/FolderState.h"
 #include "common/RunFolders.h"
 #include "common/WorkingCopies.h"
+#include "common/WriteProblems.h"
 
 #include <vcl/classes.h>
 
@@ -20,6 +22,9 @@
 
 #include <csignal>
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +33,7 @@ namespace {
 
 const CopyOwner kSelf{303, 7000};
 const CopyOwner kOther{404, 8000};
+using test::kEarlierBoot;
 
 bool onlySelfAndOther(const CopyOwner& o) { return o == kSelf || o == kOther; }
 
@@ -116,21 +122,13 @@ TEST_F(HoldFolder, AFreeFolderIsHeldByThisRunUntilItsEnd)
     EXPECT_TRUE(entries().isEmpty()) << entries().join(QLatin1Char(' ')).toStdString();
 }
 
-// Another run of this program (a child of this process) that runs until
-// it is ended.
-class OtherRun {
+// A child of this process, ended with the object as a run that dies ends.
+class ChildRun {
 public:
-    OtherRun() : pid_(::fork())
-    {
-        if (pid_ == 0) {
-            ::pause();
-            ::_exit(0);
-        }
-    }
-    ~OtherRun() { end(); }
-    OtherRun(const OtherRun&) = delete;
-    OtherRun& operator=(const OtherRun&) = delete;
-    CopyOwner mark() const { return {pid_, ProcessStartTime(pid_)}; }
+    ChildRun() = default;
+    ~ChildRun() { end(); }
+    ChildRun(const ChildRun&) = delete;
+    ChildRun& operator=(const ChildRun&) = delete;
     void end()
     {
         if (pid_ <= 0) return;
@@ -139,8 +137,23 @@ public:
         pid_ = 0;
     }
 
-private:
-    pid_t pid_;
+protected:
+    pid_t pid_ = 0;
+};
+
+// Another run of this program (a child of this process) that runs until
+// it is ended.
+class OtherRun : public ChildRun {
+public:
+    OtherRun()
+    {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::pause();
+            ::_exit(0);
+        }
+    }
+    CopyOwner mark() const { return {pid_, ProcessStartTime(pid_)}; }
 };
 
 // Another program (standing for a viewer, or for a process that took a
@@ -154,7 +167,8 @@ public:
         pid = process.processId();
     }
     ~OtherProgram() { end(); }
-    CopyOwner mark() const { return {process.processId(), ProcessStartTime(process.processId())}; }
+    // Its mark as a run records a viewer or as its hold names a run.
+    CopyOwner mark() const { return StartedViewer(process.processId()); }
     bool running() const { return process.state() != QProcess::NotRunning && ProcessStartTime(pid) != 0; }
     void end()
     {
@@ -182,19 +196,54 @@ TEST_F(HoldFolder, ALiveRunsHoldIsRefusedAndLeftAsItIs)
     EXPECT_EQ(hold(), FormatRunMark(live));
 }
 
-// A hold whose process id and start time another program has (after a
-// restart of the system, say) holds nothing.
-TEST_F(HoldFolder, AHoldNamingAnotherProgramIsTakenOver)
+// A hold naming a live process, which runs another program file (a copy of
+// the program under another name, a second install: a process of another
+// program stands for it), recorded in one boot of the machine or another.
+struct LiveHolderCase {
+    const char* label;
+    enum class Boot { ThisOne, AnEarlierOne, NotRecorded } boot;
+    bool holds;
+};
+
+void PrintTo(const LiveHolderCase& c, std::ostream* os) { *os << c.label; }
+
+class LiveHolder : public HoldFolder, public ::testing::WithParamInterface<LiveHolderCase> {};
+
+// A run has ended only when its process is gone or the machine started
+// again since: whatever program file a live process runs, its hold stands;
+// the same id and start time recorded before a restart hold nothing; a hold
+// of the earlier form, without its boot, is judged by its process.
+TEST_P(LiveHolder, HoldsTheFolderUnlessTheMachineStartedAgainSince)
 {
     OtherProgram sleeper;
-    const CopyOwner taken{sleeper.mark()};
-    ASSERT_NE(taken.started, 0u);
-    writeHold(FormatRunMark(taken));
+    CopyOwner holder = sleeper.mark();
+    ASSERT_NE(holder.started, 0u);
+    ASSERT_FALSE(holder.boot.isEmpty()) << "the system says no boot";
+    using Boot = LiveHolderCase::Boot;
+    if (GetParam().boot == Boot::AnEarlierOne) holder.boot = kEarlierBoot;
+    if (GetParam().boot == Boot::NotRecorded) holder.boot.clear();
+    writeHold(FormatRunMark(holder));
     const DataFolderHold result = TakeDataFolderHold(dir.path());
-    EXPECT_TRUE(result.held);
-    EXPECT_FALSE(result.holder);
-    EXPECT_EQ(hold(), FormatRunMark(ThisRun()));
+    if (GetParam().holds) {
+        EXPECT_FALSE(result.held);
+        EXPECT_FALSE(StartGoesOn(result));
+        EXPECT_EQ(result.holder, std::optional<CopyOwner>(holder));
+        EXPECT_EQ(hold(), FormatRunMark(holder));
+    } else {
+        EXPECT_TRUE(result.held);
+        EXPECT_FALSE(result.holder);
+        EXPECT_EQ(hold(), FormatRunMark(ThisRun()));
+    }
+    EXPECT_TRUE(sleeper.running());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Boots, LiveHolder,
+    ::testing::Values(LiveHolderCase{"RecordedInThisBoot", LiveHolderCase::Boot::ThisOne, true},
+                      LiveHolderCase{"RecordedBeforeARestart", LiveHolderCase::Boot::AnEarlierOne, false},
+                      LiveHolderCase{"OfTheEarlierFormWithoutItsBoot", LiveHolderCase::Boot::NotRecorded,
+                                     true}),
+    [](const ::testing::TestParamInfo<LiveHolderCase>& i) { return std::string(i.param.label); });
 
 TEST_F(HoldFolder, TheHoldOfARunThatDiedOrADamagedOneIsTakenOver)
 {
@@ -239,6 +288,67 @@ INSTANTIATE_TEST_SUITE_P(Places, HoldPlaceTaken,
                          [](const ::testing::TestParamInfo<const char*>& i) {
                              return i.index == 0 ? std::string("TheHold") : std::string("ItsDraft");
                          });
+
+// A link where the hold goes, to a file of the user's, to a file that holds
+// a live run's mark, or to nothing: no start reads or writes through it;
+// each says why and ends, and the link and its file stay as they were.
+struct LinkedHoldCase {
+    const char* label;
+    enum class Target { UsersFile, ALiveRunsHold, Nothing } target;
+};
+
+void PrintTo(const LinkedHoldCase& c, std::ostream* os) { *os << c.label; }
+
+class LinkedHold : public HoldFolder, public ::testing::WithParamInterface<LinkedHoldCase> {};
+
+TEST_P(LinkedHold, IsRefusedWithItsWhyAndNeitherItNorItsFileChange)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString target = outside.filePath(QStringLiteral("notas.txt"));
+    OtherRun live;
+    using Target = LinkedHoldCase::Target;
+    QByteArray content = "do usuário\n";
+    if (GetParam().target == Target::ALiveRunsHold) content = FormatRunMark(live.mark());
+    if (GetParam().target != Target::Nothing) {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    ASSERT_TRUE(QFile::link(target, holdFile()));
+    const QStringList before = entries();
+    // Two starts: neither holds the folder.
+    for (int start = 0; start < 2; ++start) {
+        const DataFolderHold taken = TakeDataFolderHold(dir.path());
+        EXPECT_FALSE(taken.held);
+        EXPECT_FALSE(taken.holder);
+        EXPECT_FALSE(StartGoesOn(taken));
+        EXPECT_EQ(taken.linkInPlace, holdFile());
+        const QString said = UnheldFolderMessage(dir.path(), taken);
+        EXPECT_TRUE(
+            said.contains(holdFile() + QStringLiteral(" é um atalho (link simbólico) para ") + target))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("Apague o atalho"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("termina sem alterar nada"))) << said.toStdString();
+        ReleaseDataFolderHold();
+    }
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(QFileInfo(holdFile()).symLinkTarget(), target);
+    if (GetParam().target == Target::Nothing) {
+        EXPECT_FALSE(QFileInfo::exists(target));
+    } else {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), content);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, LinkedHold,
+    ::testing::Values(LinkedHoldCase{"ToAUsersFile", LinkedHoldCase::Target::UsersFile},
+                      LinkedHoldCase{"ToALiveRunsHold", LinkedHoldCase::Target::ALiveRunsHold},
+                      LinkedHoldCase{"ToNothing", LinkedHoldCase::Target::Nothing}),
+    [](const ::testing::TestParamInfo<LinkedHoldCase>& i) { return std::string(i.param.label); });
 
 TEST(HoldRecordText, KeepsTheRunAndItsViewersAndReadsAHoldOfOneLine)
 {
@@ -307,18 +417,23 @@ TEST_F(HoldFolder, AStartClosesTheViewersTheHoldOfARunThatDiedNames)
     OtherProgram later;
     RecordViewerInHold(later.pid);
     // The viewer that ended left the hold.
-    ASSERT_EQ(ParseHold(hold()), (HoldRecord{ThisRun(), {viewer.mark(), later.mark()}}));
+    ASSERT_EQ(ParseHold(hold()), (HoldRecord{ThisRun(), {viewer.mark(), later.mark()}, {}, {}}));
     ReleaseDataFolderHold();
 
-    // The same hold left by a run that died, with an id another process took.
-    OtherProgram reused;
+    // The same hold left by a run that died, with an id another process
+    // took, and an id and start time recorded before the machine started
+    // again.
+    OtherProgram reused, afterARestart;
     const CopyOwner dead{ThisRun().pid, ThisRun().started + 1};
-    writeHold(FormatHold({dead, {viewer.mark(), {reused.mark().pid, reused.mark().started + 1}}}));
+    const CopyOwner reusedId{reused.mark().pid, reused.mark().started + 1, reused.mark().boot};
+    const CopyOwner ofAnEarlierBoot{afterARestart.mark().pid, afterARestart.mark().started, kEarlierBoot};
+    writeHold(FormatHold({dead, {viewer.mark(), reusedId, ofAnEarlierBoot}, {}, {}}));
     const DataFolderHold taken = TakeDataFolderHold(dir.path());
     EXPECT_TRUE(taken.held);
     EXPECT_EQ(taken.viewersClosed, 1);
     EXPECT_FALSE(viewer.running());
     EXPECT_TRUE(reused.running());
+    EXPECT_TRUE(afterARestart.running());
     EXPECT_EQ(hold(), FormatRunMark(ThisRun()));
 }
 
@@ -397,6 +512,111 @@ TEST_F(HoldFolder, TheHoldNamesEachFolderOutsideTheDataFolderThatHoldsAFileOfThi
     EXPECT_EQ(record->recordFolders, QStringList{outside.path()});
     for (const QString& f : files) DeleteWorkingCopy(f);
     SetWorkingCopyRoot({});
+}
+
+// ---- A folder this user may not write to --------------------------------------------------------
+
+// What a start in a process of its own found, told back by one letter.
+enum class StartSeen : char {
+    Held = 'H',        // it holds the folder by its hold
+    HeldByLock = 'L',  // it holds the folder by the lock it keeps
+    WithoutHold = 'U', // it goes on without holding the folder
+    Refused = 'R',     // it ends without changing anything
+    NotSetUp = 'S',    // its user may write to the folder, or not below it
+};
+
+std::ostream& operator<<(std::ostream& os, StartSeen seen) { return os << char(seen); }
+
+// The start, in the process it runs in (a child), as a user who may not
+// write to `folder` but may write to `below`: root, whom permissions refuse
+// nothing, becomes the user "nobody".
+StartSeen startAsAUserWhoMayNotWrite(const QString& folder, const QString& below)
+{
+    if (::geteuid() == 0) {
+        const passwd* nobody = ::getpwnam("nobody");
+        if (!nobody || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
+            ::setuid(nobody->pw_uid) != 0)
+            return StartSeen::NotSetUp;
+    }
+    if (CheckWritable(folder, folder).problem != WriteProblem::NoPermission ||
+        ::access(QFile::encodeName(below).constData(), W_OK | X_OK) != 0)
+        return StartSeen::NotSetUp;
+    const DataFolderHold hold = TakeDataFolderHold(folder);
+    if (hold.held) return StartSeen::Held;
+    if (hold.heldByLock) return StartSeen::HeldByLock;
+    return StartGoesOn(hold) ? StartSeen::WithoutHold : StartSeen::Refused;
+}
+
+// A start of the program on `folder` in a process of its own, which runs on
+// while its start goes on, until it is ended.
+class StartElsewhere : public ChildRun {
+public:
+    StartElsewhere(const QString& folder, const QString& below)
+    {
+        int told[2];
+        if (::pipe(told) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(told[0]);
+            const StartSeen seen = startAsAUserWhoMayNotWrite(folder, below);
+            const char letter = char(seen);
+            if (::write(told[1], &letter, 1) != 1) ::_exit(1);
+            if (seen != StartSeen::Refused && seen != StartSeen::NotSetUp) ::pause();
+            ::_exit(0);
+        }
+        ::close(told[1]);
+        char letter = 0;
+        if (pid_ > 0 && ::read(told[0], &letter, 1) == 1) seen_ = StartSeen(letter);
+        ::close(told[0]);
+    }
+    std::optional<StartSeen> seen() const { return seen_; }
+
+private:
+    std::optional<StartSeen> seen_;
+};
+
+// A folder's permissions for the test, as they were again at its end.
+class FolderMode {
+public:
+    FolderMode(const QString& folder, mode_t mode) : path_(QFile::encodeName(folder))
+    {
+        struct stat st {};
+        ::stat(path_.constData(), &st);
+        before_ = st.st_mode & 07777;
+        ::chmod(path_.constData(), mode);
+    }
+    ~FolderMode() { ::chmod(path_.constData(), before_); }
+    FolderMode(const FolderMode&) = delete;
+    FolderMode& operator=(const FolderMode&) = delete;
+
+private:
+    QByteArray path_;
+    mode_t before_ = 0;
+};
+
+// A data folder whose top this user may not write to while a folder below
+// it takes files (an import, a dictionary's copy): the first run holds it
+// by the lock it keeps, without a file there; a second run is refused while
+// the first runs; once it died, the next start holds the folder again.
+TEST_F(HoldFolder, AFolderThisUserMayNotWriteToButBelowIsHeldByTheLockWhileItsRunRuns)
+{
+    const QString below = dir.path() + QStringLiteral("/Base de Informaçoes");
+    ASSERT_TRUE(QDir().mkpath(below));
+    const FolderMode top(dir.path(), 0555), open(below, 0777);
+    const QStringList before = entries();
+
+    StartElsewhere first(dir.path(), below);
+    if (first.seen() == StartSeen::NotSetUp) GTEST_SKIP() << "no user here who may not write to the folder";
+    EXPECT_EQ(first.seen(), StartSeen::HeldByLock);
+    {
+        StartElsewhere second(dir.path(), below);
+        EXPECT_EQ(second.seen(), StartSeen::Refused);
+    }
+    EXPECT_EQ(entries(), before);
+
+    first.end();
+    StartElsewhere next(dir.path(), below);
+    EXPECT_EQ(next.seen(), StartSeen::HeldByLock);
 }
 
 // ---- A folder that went ------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // that are plain folders with a plain mark. The run's own folder records
 // the viewers it started; a start after a run that died closes them, each
 // only while it is still the process recorded.
+#include "boots.h"
 #include "common/RunFolders.h"
 #include "common/WorkingCopies.h"
 
@@ -28,6 +29,8 @@ namespace {
 
 const CopyOwner kEndedRun{4101, 5000};
 const CopyOwner kRunningRun{4202, 6000};
+using test::kEarlierBoot;
+using test::kSomeBoot;
 
 bool onlyTheRunningRun(const CopyOwner& o) { return o == kRunningRun; }
 
@@ -35,23 +38,29 @@ bool onlyTheRunningRun(const CopyOwner& o) { return o == kRunningRun; }
 
 TEST(RunMark, ReadsBackTheRunItNames)
 {
-    EXPECT_EQ(FormatRunMark(kEndedRun), QByteArray("4101\t5000\n"));
-    EXPECT_EQ(ParseRunMark(FormatRunMark(kEndedRun)), kEndedRun);
+    const CopyOwner inABoot{4101, 5000, kSomeBoot};
+    EXPECT_EQ(FormatRunMark(inABoot), "4101\t5000\t" + kSomeBoot + '\n');
+    EXPECT_EQ(ParseRunMark(FormatRunMark(inABoot)), inABoot);
     EXPECT_EQ(ParseRunMark(FormatRunMark(ThisRun())), ThisRun());
+    // A mark of the form before boots were kept.
+    EXPECT_EQ(FormatRunMark(kEndedRun), QByteArray("4101\t5000\n"));
+    EXPECT_EQ(ParseRunMark("4101\t5000\n"), kEndedRun);
 }
 
 TEST(RunMark, AnyOtherTextNamesNoRun)
 {
     const QByteArray refused[] = {
         "",
-        "4101\t5000",            // cut short
-        "4101 5000\n",           // not its separator
-        "4101\t5000\tx\n",       // a field too many
-        "-4101\t5000\n",         // no process
-        "0\t5000\n",             // no process
-        "4101\t0\n",             // a start that tells nothing
-        "abc\t5000\n",           // not a number
-        "4101\t5000\n4102\t1\n", // two runs
+        "4101\t5000",                                                  // cut short
+        "4101 5000\n",                                                 // not its separator
+        "4101\t5000\tx\n",                                             // no boot
+        "4101\t5000\t" + kSomeBoot + "\tx\n",                          // a field too many
+        "4101\t5000\t" + kSomeBoot.toUpper().replace('-', 'g') + "\n", // no boot
+        "-4101\t5000\n",                                               // no process
+        "0\t5000\n",                                                   // no process
+        "4101\t0\n",                                                   // a start that tells nothing
+        "abc\t5000\n",                                                 // not a number
+        "4101\t5000\n4102\t1\n",                                       // two runs
         QByteArray(kRunMarkMaxBytes, '1') + "\t1\n",
     };
     for (const QByteArray& text : refused) EXPECT_FALSE(ParseRunMark(text)) << text.toStdString();
@@ -139,7 +148,7 @@ public:
     }
     StandInViewer(const StandInViewer&) = delete;
     StandInViewer& operator=(const StandInViewer&) = delete;
-    CopyOwner mark() const { return {pid_, win::processStartTime(pid_)}; }
+    CopyOwner mark() const { return StartedViewer(pid_); }
     // Still running (an ended child is reaped here).
     bool running() { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
 
@@ -211,13 +220,16 @@ TEST_F(RunFolderDisk, ThisRunsFolderIsMarkedRecordsItsViewersAndGoesAtItsEnd)
 
 TEST_F(RunFolderDisk, AStartClosesTheRecordedViewersOfARunThatDiedAndNoOtherProcess)
 {
-    StandInViewer left, reused, ofALiveRun;
-    ASSERT_TRUE(left.running() && reused.running() && ofALiveRun.running());
-    // The dead run's record: its viewer, and an id that another process
-    // took since (its start time differs).
-    const CopyOwner reusedId{reused.mark().pid, reused.mark().started + 1};
-    const QString dead = leftRunFolder(QStringLiteral("virdantex-execucao-morto1"),
-                                       FormatRunMark(endedRunOfThisId()), {left.mark(), reusedId});
+    StandInViewer left, reused, afterARestart, ofALiveRun;
+    ASSERT_TRUE(left.running() && reused.running() && afterARestart.running() && ofALiveRun.running());
+    // The dead run's record: its viewer, an id that another process took
+    // since (its start time differs), and an id and start time recorded
+    // before the machine started again.
+    const CopyOwner reusedId{reused.mark().pid, reused.mark().started + 1, reused.mark().boot};
+    const CopyOwner ofAnEarlierBoot{afterARestart.mark().pid, afterARestart.mark().started, kEarlierBoot};
+    const QString dead =
+        leftRunFolder(QStringLiteral("virdantex-execucao-morto1"), FormatRunMark(endedRunOfThisId()),
+                      {left.mark(), reusedId, ofAnEarlierBoot});
     const QString live = leftRunFolder(QStringLiteral("virdantex-execucao-vivo01"), FormatRunMark(ThisRun()),
                                        {ofALiveRun.mark()});
     const QString areaOfTheDead =
@@ -229,6 +241,7 @@ TEST_F(RunFolderDisk, AStartClosesTheRecordedViewersOfARunThatDiedAndNoOtherProc
     for (int i = 0; i < 100 && left.running(); ++i) QThread::msleep(20);
     EXPECT_FALSE(left.running()) << "the viewer of the run that died still runs";
     EXPECT_TRUE(reused.running()) << "a process that took a recorded id was ended";
+    EXPECT_TRUE(afterARestart.running()) << "a process recorded before a restart was ended";
     EXPECT_TRUE(ofALiveRun.running()) << "the viewer of a running run was ended";
     EXPECT_FALSE(QFileInfo::exists(dead));
     EXPECT_TRUE(QFileInfo::exists(live));

@@ -2,6 +2,7 @@
 // are removed by the next start, those of a running instance stay, a file
 // not on the record is never touched, and a damaged or hostile record is
 // refused without harm.
+#include "boots.h"
 #include "common/WorkingCopies.h"
 #include "common/WorkingCopyRecord.h"
 
@@ -23,6 +24,8 @@ namespace {
 const CopyOwner kDead{101, 5000};
 const CopyOwner kLive{202, 6000};
 const CopyOwner kSelf{303, 7000};
+using test::kEarlierBoot;
+using test::kSomeBoot;
 
 bool onlyLiveRuns(const CopyOwner& o) { return o == kLive || o == kSelf; }
 
@@ -66,9 +69,22 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CopyRecordText, ReadsBackWhatItWrote)
 {
     const std::vector<CopyRecordLine> lines{{kDead, QStringLiteral("SINOPSE_Acre06.kml")},
-                                            {kLive, QStringLiteral("Municípios.dbf")}};
+                                            {{202, 6000, kSomeBoot}, QStringLiteral("Municípios.dbf")}};
     const ParsedCopyRecord parsed = ParseCopyRecord(FormatCopyRecord(lines));
     EXPECT_EQ(parsed.lines, lines);
+    EXPECT_EQ(parsed.refused, 0);
+    EXPECT_EQ(FormatCopyRecord({lines[1]}), "202\t6000\t" + kSomeBoot + "\tMunicípios.dbf\n");
+}
+
+// The owner of each line with the machine's boot; a record written before
+// boots were kept reads as it was.
+TEST(CopyRecordText, ALineNamesItsOwnersBootOrNoneInTheEarlierForm)
+{
+    const ParsedCopyRecord parsed = ParseCopyRecord("101\t5000\ta.kml\n"
+                                                    "202\t6000\t" +
+                                                    kSomeBoot + "\tb.kml\n");
+    EXPECT_EQ(parsed.lines, (std::vector<CopyRecordLine>{{{101, 5000, {}}, QStringLiteral("a.kml")},
+                                                         {{202, 6000, kSomeBoot}, QStringLiteral("b.kml")}}));
     EXPECT_EQ(parsed.refused, 0);
 }
 
@@ -82,11 +98,13 @@ TEST(CopyRecordText, DamagedAndHostileLinesAreRefused)
                             "101\tsoon\tstart.kml\n"
                             "101\t5000\n"
                             "101\t5000\ta.kml\textra\n"
+                            "101\t5000\t0f1e2d3c\tshortboot.kml\n"
+                            "101\t5000\t0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0\textra\tboot.kml\n"
                             "\xff\xfe\n";
     const ParsedCopyRecord parsed = ParseCopyRecord(text);
     ASSERT_EQ(parsed.lines.size(), 1u);
     EXPECT_EQ(parsed.lines[0].name, QStringLiteral("good.kml"));
-    EXPECT_EQ(parsed.refused, 8);
+    EXPECT_EQ(parsed.refused, 10);
 }
 
 TEST(CopyRecordText, AnOversizedRecordIsNotRead)
@@ -108,6 +126,39 @@ TEST(CopyRecordText, AddingAndRemovingTouchOnlyTheOwnersLine)
     EXPECT_EQ(lines, (std::vector<CopyRecordLine>{{kLive, QStringLiteral("a.kml")}}));
     EXPECT_EQ(WithCopy({}, kSelf, QStringLiteral("../x.kml"), true).size(), 0u);
 }
+
+// ---- Whether a recorded run still runs -----------------------------------------------------
+
+struct StillRunsCase {
+    const char* label;
+    CopyOwner recorded;
+    quint64 startedNow; // 0: no process has the id
+    QByteArray bootNow; // empty: the system does not say
+    bool runs;
+};
+
+void PrintTo(const StillRunsCase& c, std::ostream* os) { *os << c.label; }
+
+class RecordedRun : public ::testing::TestWithParam<StillRunsCase> {};
+
+TEST_P(RecordedRun, EndedOnlyWhenItsProcessIsGoneOrTheMachineStartedAgain)
+{
+    const StillRunsCase& c = GetParam();
+    EXPECT_EQ(RecordedRunStillRuns(c.recorded, c.startedNow, c.bootNow), c.runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, RecordedRun,
+    ::testing::Values(
+        StillRunsCase{"ItsProcessInThisBoot", {202, 6000, kSomeBoot}, 6000, kSomeBoot, true},
+        StillRunsCase{"ItsProcessGone", {202, 6000, kSomeBoot}, 0, kSomeBoot, false},
+        StillRunsCase{"ItsIdReusedInThisBoot", {202, 6000, kSomeBoot}, 6001, kSomeBoot, false},
+        StillRunsCase{"TheMachineStartedAgain", {202, 6000, kEarlierBoot}, 6000, kSomeBoot, false},
+        StillRunsCase{"AnEarlierFormRecordOfALiveProcess", {202, 6000, {}}, 6000, kSomeBoot, true},
+        StillRunsCase{"AnEarlierFormRecordOfAGoneProcess", {202, 6000, {}}, 0, kSomeBoot, false},
+        StillRunsCase{"TheSystemSaysNoBoot", {202, 6000, kSomeBoot}, 6000, {}, true},
+        StillRunsCase{"TheSystemSaysNoBootAndTheIdIsReused", {202, 6000, kSomeBoot}, 7, {}, false}),
+    [](const ::testing::TestParamInfo<StillRunsCase>& i) { return std::string(i.param.label); });
 
 // ---- The sweep rule ------------------------------------------------------------------------
 
@@ -190,7 +241,7 @@ protected:
     }
     static QByteArray line(const CopyOwner& o, const char* name)
     {
-        return QByteArray::number(o.pid) + '\t' + QByteArray::number(o.started) + '\t' + name + '\n';
+        return FormatCopyOwner(o) + '\t' + name + '\n';
     }
 
     QTemporaryDir dir;
@@ -201,6 +252,11 @@ TEST_F(WorkingCopyFolder, ARecordedCopyIsOnDiskWithThisRunAsOwner)
     touch(path(QStringLiteral("SINOPSE_Acre06.kml")));
     RememberWorkingCopy(path(QStringLiteral("SINOPSE_Acre06.kml")));
     EXPECT_EQ(record(), line(ThisRun(), "SINOPSE_Acre06.kml"));
+    // The owner names the machine's boot.
+    QFile boot(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    if (boot.open(QIODevice::ReadOnly)) {
+        EXPECT_EQ(ThisRun().boot, boot.readAll().trimmed());
+    }
     EXPECT_TRUE(RunIsAlive(ThisRun()));
     EXPECT_TRUE(DeleteWorkingCopy(path(QStringLiteral("SINOPSE_Acre06.kml"))));
     EXPECT_FALSE(QFile::exists(path(QString::fromLatin1(kCopyRecordName))));
@@ -242,17 +298,26 @@ TEST_F(WorkingCopyFolder, TheCopiesOfAnotherRunningInstanceStay)
     ::waitpid(other, nullptr, 0);
 }
 
-// The id and start time of a record, taken after a restart of the system
-// by another program: its run is over, and its copies go.
-TEST_F(WorkingCopyFolder, TheCopiesOfARunWhoseIdAnotherProgramTookGo)
+// A live run of the program from another program file (a copy under
+// another name, a second install; a process of another program stands for
+// it): its copies stay. The same id and start time recorded before the
+// machine started again name a run that is over: its copies go.
+TEST_F(WorkingCopyFolder, TheCopiesOfALiveRunStayWhateverItsProgramFileAndGoAfterARestart)
 {
     QProcess other;
     other.start(QStringLiteral("sleep"), {QStringLiteral("30")});
     ASSERT_TRUE(other.waitForStarted());
-    const CopyOwner taken{other.processId(), ProcessStartTime(other.processId())};
-    ASSERT_NE(taken.started, 0u);
+    const CopyOwner live{other.processId(), ProcessStartTime(other.processId()), ThisRun().boot};
+    ASSERT_NE(live.started, 0u);
+    ASSERT_FALSE(live.boot.isEmpty()) << "the system says no boot";
     touch(path(QStringLiteral("SINOPSE_Acre06.kml")));
-    writeRecord(line(taken, "SINOPSE_Acre06.kml"));
+    writeRecord(line(live, "SINOPSE_Acre06.kml"));
+    EXPECT_TRUE(SweepDeadWorkingCopies(dir.path()).isEmpty());
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("SINOPSE_Acre06.kml"))));
+    EXPECT_TRUE(HeldByAnotherRunningCopy(path(QStringLiteral("SINOPSE_Acre06.kml"))));
+
+    const CopyOwner beforeARestart{live.pid, live.started, kEarlierBoot};
+    writeRecord(line(beforeARestart, "SINOPSE_Acre06.kml"));
     EXPECT_EQ(SweepDeadWorkingCopies(dir.path()).size(), 1);
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("SINOPSE_Acre06.kml"))));
     other.kill();

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include <fcntl.h>
@@ -57,11 +58,14 @@ QString holdPath(const QString& folder)
 
 // Two starts at once look at the hold one after the other: a lock on the
 // data folder itself, so that no file is made for it. Where the file
-// system keeps no such locks, the start goes on without.
+// system keeps no such locks, the start goes on without. A run that cannot
+// write its hold into a folder it may not write to keeps the lock for as
+// long as it runs: then the lock is its hold.
 class HoldLock {
 public:
     explicit HoldLock(const QString& folder)
-        : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+        : folder_(folder),
+          fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
         if (fd_ < 0) return;
         const auto until = std::chrono::steady_clock::now() + kHoldLockWait;
@@ -73,6 +77,7 @@ public:
             }
             std::this_thread::sleep_for(kHoldLockPoll);
         }
+        locked_ = true;
     }
     ~HoldLock()
     {
@@ -80,29 +85,58 @@ public:
     }
     HoldLock(const HoldLock&) = delete;
     HoldLock& operator=(const HoldLock&) = delete;
-    // Another start kept the lock all the while.
+    // Another start, or a run that holds the folder by the lock, kept the
+    // lock all the while.
     bool timedOut() const { return timedOut_; }
+    // The lock is this run's.
+    bool locked() const { return locked_; }
+    const QString& folder() const { return folder_; }
 
 private:
+    QString folder_;
     int fd_ = -1;
     bool timedOut_ = false;
+    bool locked_ = false;
 };
+
+// The lock of the data folder this run holds by the lock alone (its hold
+// could not be written there).
+std::unique_ptr<HoldLock>& keptLock()
+{
+    static std::unique_ptr<HoldLock> lock;
+    return lock;
+}
+
+struct stat entryOf(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) st.st_mode = 0;
+    return st;
+}
+
+bool isFolderEntry(const QString& path) { return S_ISDIR(entryOf(path).st_mode); }
+bool isLinkEntry(const QString& path) { return S_ISLNK(entryOf(path).st_mode); }
+
+// The hold's one rule for its place, which its reader and its writer
+// follow: only a plain file there is a hold. A link there is neither read
+// nor written through (the file it leads to is not the program's to
+// replace): a start refuses it with its why.
 
 // The record a hold file holds: only a plain file (not a link) is read.
 std::optional<HoldRecord> readHold(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.isSymLink()) return std::nullopt;
+    if (!S_ISREG(entryOf(path).st_mode)) return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     return ParseHold(file.read(kDataFolderHoldMaxBytes + 1));
 }
 
 // The hold written whole through its draft; one past its bound is not
-// written (it could not be read back). The system's error number, 0 when
-// done.
+// written (it could not be read back), nor one through a link. The
+// system's error number, 0 when done.
 int writeHold(const QString& path, const HoldRecord& record)
 {
+    if (isLinkEntry(path)) return ELOOP;
     const QByteArray text = FormatHold(record);
     if (text.size() > kDataFolderHoldMaxBytes) return EFBIG;
     return ReplaceThroughDraft(path, text);
@@ -127,7 +161,7 @@ void removeLeftBy(const HoldRecord& dead, DataFolderHold& result)
 {
     // The viewers first: they may still show its files.
     for (const CopyOwner& viewer : dead.viewers)
-        if (win::endRecordedProcess(viewer.pid, viewer.started, kLeftViewerGraceMs)) ++result.viewersClosed;
+        if (EndRecordedViewer(viewer)) ++result.viewersClosed;
     for (const QString& folder : dead.recordFolders)
         result.leftRemoved += SweepDeadWorkingCopies(folder, dead.run);
     if (dead.tempFolder.isEmpty()) return;
@@ -141,20 +175,14 @@ std::optional<CopyOwner> runOf(const std::optional<HoldRecord>& record)
     return record ? std::optional<CopyOwner>(record->run) : std::nullopt;
 }
 
-bool isFolderEntry(const QString& path)
-{
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Under the lock: the hold looked at again and written for this run, unless
+// Under `lock`: the hold looked at again and written for this run, unless
 // another live run has it or it cannot be written; the hold of a run that
 // died goes into `left`.
-DataFolderHold holdUnderLock(const QString& root, const QString& tempFolder, std::optional<HoldRecord>& left)
+DataFolderHold holdUnderLock(const QString& root, const QString& tempFolder, const HoldLock& lock,
+                             std::optional<HoldRecord>& left)
 {
     DataFolderHold result;
     const QString path = holdPath(root);
-    const HoldLock lock(root);
     const std::optional<HoldRecord> found = readHold(path);
     if (HeldByAnotherLiveRun(runOf(found), ThisRun(), RunIsAlive)) {
         result.holder = found->run;
@@ -164,21 +192,37 @@ DataFolderHold holdUnderLock(const QString& root, const QString& tempFolder, std
         result.error = EAGAIN;
         return result;
     }
-    // A folder nothing can be written into needs no hold: no run changes it
-    // (the start says it cannot be written).
+    // A folder on a read-only disk needs no hold: no run changes it (the
+    // start says it cannot be written).
     const WriteProblem problem = CheckWritable(root, root).problem;
-    if (problem == WriteProblem::ReadOnlyDisk || problem == WriteProblem::NoPermission) {
+    if (problem == WriteProblem::ReadOnlyDisk) {
         result.unwritableFolder = true;
-        result.error = ErrorOfWriteProblem(problem);
+        result.error = EROFS;
         return result;
     }
-    // A folder where the hold or its draft goes stays as it is.
+    // A folder this user may not write to may still have folders below it
+    // that take files (an import, a dictionary's copy): the lock, kept for
+    // as long as this run runs, is its hold. Where the file system keeps no
+    // locks nothing can hold it, and the start goes on as on a read-only
+    // disk.
+    if (problem == WriteProblem::NoPermission) {
+        result.heldByLock = lock.locked();
+        result.unwritableFolder = !lock.locked();
+        result.error = EACCES;
+        return result;
+    }
+    // A folder, or a link, where the hold or its draft goes stays as it is.
     for (const QString& place : {path, DraftPathOf(path)})
         if (isFolderEntry(place)) {
             result.folderInPlace = place;
             result.error = EISDIR;
             return result;
         }
+    if (isLinkEntry(path)) {
+        result.linkInPlace = path;
+        result.error = ELOOP;
+        return result;
+    }
     if (problem == WriteProblem::DiskFull) {
         result.error = ENOSPC;
         return result;
@@ -245,11 +289,21 @@ bool HeldByAnotherLiveRun(const std::optional<CopyOwner>& found, const CopyOwner
     return found && !(*found == self) && alive(*found);
 }
 
-bool StartGoesOn(const DataFolderHold& hold) { return hold.held || (!hold.holder && hold.unwritableFolder); }
+bool StartGoesOn(const DataFolderHold& hold)
+{
+    return hold.held || hold.heldByLock || (!hold.holder && hold.unwritableFolder);
+}
 
 DataFolderHold TakeDataFolderHold(const QString& folder, const QString& tempFolder)
 {
     const QString root = QFileInfo(win::resolvePath(folder)).absoluteFilePath();
+    // Held by this run's lock already.
+    if (keptLock() && keptLock()->folder() == root) {
+        DataFolderHold result;
+        result.heldByLock = true;
+        result.error = EACCES;
+        return result;
+    }
     // Held by a live run: said before anything is done in the folder.
     if (const std::optional<HoldRecord> found = readHold(holdPath(root));
         HeldByAnotherLiveRun(runOf(found), ThisRun(), RunIsAlive)) {
@@ -258,7 +312,9 @@ DataFolderHold TakeDataFolderHold(const QString& folder, const QString& tempFold
         return result;
     }
     std::optional<HoldRecord> left;
-    DataFolderHold result = holdUnderLock(root, tempFolder, left);
+    auto lock = std::make_unique<HoldLock>(root);
+    DataFolderHold result = holdUnderLock(root, tempFolder, *lock, left);
+    if (result.heldByLock) keptLock() = std::move(lock);
     if (!result.held) return result;
     heldFolder() = root;
     foldersInHold().clear();
@@ -272,13 +328,12 @@ DataFolderHold TakeDataFolderHold(const QString& folder, const QString& tempFold
 void RecordViewerInHold(qint64 pid)
 {
     const QString root = heldFolder();
-    const quint64 started = win::processStartTime(pid);
-    if (root.isEmpty() || started == 0) return;
+    const CopyOwner viewer = StartedViewer(pid);
+    if (root.isEmpty() || viewer.started == 0) return;
     changeOwnHold(root, [&](HoldRecord& record) {
         // Only the viewers that still run stay on it: the hold stays small.
-        std::erase_if(record.viewers,
-                      [](const CopyOwner& v) { return !win::isRecordedProcess(v.pid, v.started); });
-        record.viewers.push_back({pid, started});
+        std::erase_if(record.viewers, [](const CopyOwner& v) { return !RecordedViewerRuns(v); });
+        record.viewers.push_back(viewer);
         return true;
     });
 }
@@ -299,6 +354,7 @@ void RecordFolderInHold(const QString& folder)
 
 void ReleaseDataFolderHold()
 {
+    keptLock().reset();
     const QString root = heldFolder();
     if (root.isEmpty()) return;
     heldFolder().clear();
@@ -325,9 +381,17 @@ QString UnheldFolderMessage(const QString& folder, const DataFolderHold& hold)
     QString why;
     if (!hold.folderInPlace.isEmpty())
         why = WriteErrorText(hold.folderInPlace, EISDIR, root);
+    else if (!hold.linkInPlace.isEmpty())
+        why = QStringLiteral("%1 é um atalho (link simbólico) para %2, e o programa grava nesse nome a marca "
+                             "de que a pasta está em uso. Ele não grava através de um atalho, para não "
+                             "alterar o arquivo para onde o atalho aponta. Apague o atalho (o arquivo para "
+                             "onde ele aponta fica como está) e tente de novo.")
+                  .arg(QDir::toNativeSeparators(hold.linkInPlace),
+                       QDir::toNativeSeparators(QFileInfo(hold.linkInPlace).symLinkTarget()));
     else if (hold.error == EAGAIN)
-        why = QStringLiteral("Outra execução do programa está começando nesta pasta neste momento. Use-a "
-                             "quando ela abrir, ou inicie o programa de novo depois.");
+        why = QStringLiteral("Outra execução do programa está usando esta pasta, ou começando nela neste "
+                             "momento. Use a que já está aberta, ou feche-a e inicie o programa de novo "
+                             "depois.");
     else
         why = WriteErrorText(holdPath(root), hold.error, root);
     return QStringLiteral("O programa não pode marcar a pasta de dados %1 como em uso por esta execução, e "

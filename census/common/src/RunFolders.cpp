@@ -42,7 +42,7 @@ int closeRecordedViewers(const QString& folder)
     int closed = 0;
     for (const CopyOwner& viewer :
          ParseViewerRecord(readRunRecord(folder, kViewerRecordName, kViewerRecordMaxBytes)))
-        if (win::endRecordedProcess(viewer.pid, viewer.started, kLeftViewerGraceMs)) ++closed;
+        if (EndRecordedViewer(viewer)) ++closed;
     return closed;
 }
 
@@ -57,20 +57,14 @@ void sweepRecordFolders(const QString& folder, const std::optional<CopyOwner>& o
 
 } // namespace
 
-QByteArray FormatRunMark(const CopyOwner& owner)
-{
-    return QByteArray::number(owner.pid) + '\t' + QByteArray::number(owner.started) + '\n';
-}
+QByteArray FormatRunMark(const CopyOwner& owner) { return FormatCopyOwner(owner) + '\n'; }
 
 std::optional<CopyOwner> ParseRunMark(const QByteArray& text)
 {
     if (text.size() > kRunMarkMaxBytes || !text.endsWith('\n')) return std::nullopt;
-    const QList<QByteArray> fields = text.chopped(1).split('\t');
-    if (fields.size() != 2) return std::nullopt;
-    bool pidOk = false, startOk = false;
-    const CopyOwner owner{fields[0].toLongLong(&pidOk), fields[1].toULongLong(&startOk)};
+    const std::optional<CopyOwner> owner = ParseCopyOwner(text.chopped(1).split('\t'));
     // A run whose start is unknown can never be told apart from a live one.
-    if (!pidOk || !startOk || owner.pid <= 0 || owner.started == 0) return std::nullopt;
+    if (!owner || owner->started == 0) return std::nullopt;
     return owner;
 }
 
@@ -135,13 +129,25 @@ QString RunFolder()
     return folder->path();
 }
 
+CopyOwner StartedViewer(qint64 pid) { return {pid, ProcessStartTime(pid), ThisRun().boot}; }
+
+bool RecordedViewerRuns(const CopyOwner& viewer)
+{
+    return RunIsAlive(viewer) && win::isRecordedProcess(viewer.pid, viewer.started);
+}
+
+bool EndRecordedViewer(const CopyOwner& viewer)
+{
+    return RunIsAlive(viewer) && win::endRecordedProcess(viewer.pid, viewer.started, kLeftViewerGraceMs);
+}
+
 void RecordStartedViewer(qint64 pid)
 {
     const QString folder = RunFolder();
-    const quint64 started = win::processStartTime(pid);
-    if (folder.isEmpty() || started == 0) return;
+    const CopyOwner viewer = StartedViewer(pid);
+    if (folder.isEmpty() || viewer.started == 0) return;
     QFile record(folder + QLatin1Char('/') + QLatin1String(kViewerRecordName));
-    if (record.open(QIODevice::WriteOnly | QIODevice::Append)) record.write(FormatRunMark({pid, started}));
+    if (record.open(QIODevice::WriteOnly | QIODevice::Append)) record.write(FormatRunMark(viewer));
 }
 
 void NoteRecordFolderOfThisRun(const QString& folder)

@@ -210,7 +210,11 @@ CopyOwner ThisRun()
 {
     // Known once per process (a forked child is another run).
     static CopyOwner self;
-    if (self.pid != qint64(::getpid())) self = {qint64(::getpid()), ProcessStartTime(qint64(::getpid()))};
+    if (self.pid != qint64(::getpid())) {
+        const QByteArray boot = QByteArray::fromStdString(win::bootId());
+        self = {qint64(::getpid()), ProcessStartTime(qint64(::getpid())),
+                IsBootId(boot) ? boot : QByteArray()};
+    }
     return self;
 }
 
@@ -218,8 +222,7 @@ quint64 ProcessStartTime(qint64 pid) { return win::processStartTime(pid); }
 
 bool RunIsAlive(const CopyOwner& owner)
 {
-    const quint64 started = ProcessStartTime(owner.pid);
-    return started != 0 && started == owner.started && win::runsThisProgram(owner.pid);
+    return RecordedRunStillRuns(owner, ProcessStartTime(owner.pid), ThisRun().boot);
 }
 
 std::function<bool(const CopyOwner&)> AliveUnlessEndedRun(const std::optional<CopyOwner>& onlyRun)

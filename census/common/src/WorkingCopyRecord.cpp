@@ -34,7 +34,51 @@ bool isTokenCharacter(QChar c)
            (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
 }
 
+// A boot's text: 36 characters, the dashes at these places.
+constexpr int kBootIdLength = 36;
+constexpr int kBootIdDashes[] = {8, 13, 18, 23};
+
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
 } // namespace
+
+bool IsBootId(const QByteArray& text)
+{
+    if (text.size() != kBootIdLength) return false;
+    for (int i = 0; i < kBootIdLength; ++i) {
+        const bool dash =
+            std::find(std::begin(kBootIdDashes), std::end(kBootIdDashes), i) != std::end(kBootIdDashes);
+        if (dash ? text[i] != '-' : !isHexDigit(text[i])) return false;
+    }
+    return true;
+}
+
+QByteArray FormatCopyOwner(const CopyOwner& owner)
+{
+    QByteArray text = QByteArray::number(owner.pid) + '\t' + QByteArray::number(owner.started);
+    if (!owner.boot.isEmpty()) text += '\t' + owner.boot;
+    return text;
+}
+
+std::optional<CopyOwner> ParseCopyOwner(const QList<QByteArray>& fields)
+{
+    if (fields.size() != 2 && fields.size() != 3) return std::nullopt;
+    bool pidOk = false, startOk = false;
+    CopyOwner owner{fields[0].toLongLong(&pidOk), fields[1].toULongLong(&startOk), {}};
+    if (!pidOk || !startOk || owner.pid <= 0) return std::nullopt;
+    if (fields.size() == 3) {
+        if (!IsBootId(fields[2])) return std::nullopt;
+        owner.boot = fields[2];
+    }
+    return owner;
+}
+
+bool RecordedRunStillRuns(const CopyOwner& recorded, quint64 startedNow, const QByteArray& bootNow)
+{
+    if (startedNow == 0 || startedNow != recorded.started) return false;
+    // Both boots known and another: the machine started again since.
+    return recorded.boot.isEmpty() || bootNow.isEmpty() || recorded.boot == bootNow;
+}
 
 QString TemporaryNameFor(const QString& name, const QString& token)
 {
@@ -78,16 +122,16 @@ ParsedCopyRecord ParseCopyRecord(const QByteArray& text)
     }
     for (const QByteArray& raw : text.split('\n')) {
         if (raw.isEmpty()) continue;
-        const QList<QByteArray> fields = raw.split('\t');
-        bool pidOk = false, startOk = false;
-        const qint64 pid = fields.size() == 3 ? fields[0].toLongLong(&pidOk) : 0;
-        const quint64 started = fields.size() == 3 ? fields[1].toULongLong(&startOk) : 0;
-        const QString name = fields.size() == 3 ? QString::fromUtf8(fields[2]) : QString();
-        if (!pidOk || !startOk || pid <= 0 || !IsRecordablePath(name) || name.toUtf8() != fields[2]) {
+        // The owner's fields, then the name (which holds no tab).
+        QList<QByteArray> fields = raw.split('\t');
+        const QByteArray nameBytes = fields.size() > 1 ? fields.takeLast() : QByteArray();
+        const std::optional<CopyOwner> owner = ParseCopyOwner(fields);
+        const QString name = QString::fromUtf8(nameBytes);
+        if (!owner || !IsRecordablePath(name) || name.toUtf8() != nameBytes) {
             ++parsed.refused;
             continue;
         }
-        parsed.lines.push_back({{pid, started}, name});
+        parsed.lines.push_back({*owner, name});
     }
     return parsed;
 }
@@ -95,9 +139,7 @@ ParsedCopyRecord ParseCopyRecord(const QByteArray& text)
 QByteArray FormatCopyRecord(const std::vector<CopyRecordLine>& lines)
 {
     QByteArray text;
-    for (const CopyRecordLine& l : lines)
-        text += QByteArray::number(l.owner.pid) + '\t' + QByteArray::number(l.owner.started) + '\t' +
-                l.name.toUtf8() + '\n';
+    for (const CopyRecordLine& l : lines) text += FormatCopyOwner(l.owner) + '\t' + l.name.toUtf8() + '\n';
     return text;
 }
 

@@ -10,10 +10,6 @@
 #include <csignal>
 #include <thread>
 
-#include <cerrno>
-#include <climits>
-
-#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -29,6 +25,8 @@ constexpr int kStartTimeField = 19;
 // killed one is given to be gone.
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 constexpr int kKilledGoneMs = 5000;
+// More than the system's boot id (36 characters) ever takes.
+constexpr qint64 kBootIdMaxBytes = 256;
 
 QList<QByteArray> statFields(std::int64_t pid)
 {
@@ -72,58 +70,6 @@ std::int64_t bootTimeSeconds()
     return 0;
 }
 
-// The program file a process runs, as /proc/<pid>/exe names it (a file
-// replaced since is named with " (deleted)" after its path, which
-// `replaced` tells); empty with the system's error number in `error` when
-// it does not say.
-QByteArray programFileOf(const QByteArray& exe, int* error, bool* replaced = nullptr)
-{
-    char path[PATH_MAX];
-    const ssize_t n = ::readlink(exe.constData(), path, sizeof path);
-    if (n < 0) {
-        *error = errno;
-        return {};
-    }
-    QByteArray file(path, n);
-    const bool gone = file.endsWith(" (deleted)");
-    if (gone) file.chop(int(sizeof " (deleted)") - 1);
-    if (replaced) *replaced = gone;
-    return file;
-}
-
-std::string fileNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
-// The identity of the file at `path` (followed); false when there is none.
-bool fileIdentity(const char* path, std::uint64_t& device, std::uint64_t& inode)
-{
-    struct stat st {};
-    if (::stat(path, &st) != 0) return false;
-    device = st.st_dev;
-    inode = st.st_ino;
-    return true;
-}
-
-// The words of a process's command line (/proc/<pid>/cmdline).
-std::vector<std::string> commandLineOf(const QByteArray& cmdline)
-{
-    QFile file(QString::fromLatin1(cmdline));
-    std::vector<std::string> words;
-    if (!file.open(QIODevice::ReadOnly)) return words;
-    // A file of the system's that tells no size: read to its end.
-    QByteArray text = file.readAll();
-    if (text.endsWith('\0')) text.chop(1);
-    for (const QByteArray& word : text.split('\0')) words.push_back(word.toStdString());
-    return words;
-}
-
-// The program a loader was given: its first word after its own options.
-std::string programGivenToLoader(const std::vector<std::string>& arguments)
-{
-    for (std::size_t i = 1; i < arguments.size(); ++i)
-        if (!arguments[i].empty() && arguments[i][0] != '-') return arguments[i];
-    return {};
-}
-
 } // namespace
 
 std::int64_t startTimeToEpochMs(std::uint64_t started)
@@ -148,40 +94,16 @@ bool isRecordedProcess(std::int64_t pid, std::uint64_t started)
     return pid > 0 && started != 0 && stillThere(pid, started) && ownedByThisUser(pid);
 }
 
-bool runSameProgram(const ProcessProgram& self, const ProcessProgram& other)
+std::string bootId()
 {
-    if (other.file.empty() || self.file.empty()) return false;
-    if (self.device == other.device && self.inode == other.inode) {
-        if (!self.underLoader) return true;
-        const std::string given = programGivenToLoader(other.arguments);
-        return !given.empty() && fileNameOf(given) == fileNameOf(self.file);
-    }
-    return fileNameOf(other.file) == fileNameOf(self.file);
-}
-
-bool runsThisProgram(std::int64_t pid)
-{
-    if (pid <= 0) return false;
-    const QByteArray proc = "/proc/" + QByteArray::number(pid);
-    ProcessProgram other;
-    int error = 0;
-    other.file = programFileOf(proc + "/exe", &error).toStdString();
-    // Another user's process: the system does not say what it runs.
-    if (other.file.empty()) return error == EACCES || error == EPERM;
-    if (!fileIdentity((proc + "/exe").constData(), other.device, other.inode)) return false;
-    other.arguments = commandLineOf(proc + "/cmdline");
-    // This process: a loader answers its program's path for /proc/self/exe,
-    // and the file it runs is the loader's.
-    ProcessProgram self;
-    int selfError = 0;
-    bool replaced = false;
-    self.file = programFileOf("/proc/self/exe", &selfError, &replaced).toStdString();
-    if (!fileIdentity("/proc/self/exe", self.device, self.inode)) return false;
-    // A program file replaced since it started is no loader.
-    std::uint64_t device = 0, inode = 0;
-    self.underLoader = !replaced && fileIdentity(self.file.c_str(), device, inode) &&
-                       (device != self.device || inode != self.inode);
-    return runSameProgram(self, other);
+    // The same for as long as the process runs.
+    static const std::string id = [] {
+        QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        if (!file.open(QIODevice::ReadOnly)) return std::string();
+        // A file of the system's, which tells no size: read up to a bound.
+        return file.read(kBootIdMaxBytes).trimmed().toStdString();
+    }();
+    return id;
 }
 
 bool endRecordedProcess(std::int64_t pid, std::uint64_t started, int graceMs)

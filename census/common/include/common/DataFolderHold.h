@@ -1,13 +1,18 @@
 // One run per data folder. A run holds the data folder it started in for as
 // long as it runs: the hold, a file in the folder, names the run by its
-// process id and the time it started, as the marks of the run folders and
-// the records of the viewers do (common/RunFolders.h), so that a reused id
-// is another process; a process that runs another program holds nothing.
-// A second run started on a folder that a live run holds says so and ends
-// without touching anything; a hold whose run no longer runs (it died) is
-// taken over by the start. A run that cannot write its hold (a full disk, a
-// folder standing where the hold goes) says why and ends before it changes
-// anything too; only a folder nothing can be written into needs no hold.
+// process id, the time it started and the machine's boot, as the marks of
+// the run folders and the records of the viewers do (common/RunFolders.h),
+// so that a reused id, or one recorded before the machine started again, is
+// another process. A second run started on a folder that a live run holds
+// (from whichever program file) says so and ends without touching
+// anything; a hold whose run no longer runs (it died) is taken over by the
+// start. A run that cannot write its hold (a full disk, a folder or a link
+// standing where the hold goes) says why and ends before it changes
+// anything too. Only a plain file in the hold's place is a hold: a link
+// there is neither read nor written through. A folder this user may not
+// write to (whose folders below may still take files) is held by a lock on
+// the folder that the run keeps while it runs; only a folder on a read-only
+// disk needs no hold.
 //
 // The hold also names what the run made outside the data folder: the
 // temporary folder it keeps its own folders in, the folders whose records
@@ -43,9 +48,9 @@ struct HoldRecord {
     QStringList recordFolders;      // folders whose records of working copies hold its files
     bool operator==(const HoldRecord&) const = default;
 };
-// The hold's text: the run's mark ("pid<TAB>start"), then a
+// The hold's text: the run's mark (common/RunFolders.h), then a
 // "temporarios<TAB>folder" line, one "registros<TAB>folder" line a record
-// folder and one "visualizador<TAB>pid<TAB>start" line a viewer.
+// folder and one "visualizador<TAB>" line a viewer, followed by its mark.
 QByteArray FormatHold(const HoldRecord& record);
 // The record a hold's text gives; nothing when its first line names no
 // run. Damaged lines (a folder that is no whole absolute path) are skipped.
@@ -63,21 +68,25 @@ bool HeldByAnotherLiveRun(const std::optional<CopyOwner>& found, const CopyOwner
 // What a start found.
 struct DataFolderHold {
     bool held = false;               // this run holds the folder now
+    bool heldByLock = false;         // this run holds it by the lock it keeps (no hold could be written)
     std::optional<CopyOwner> holder; // the live run that holds it instead
     int error = 0;                   // why the hold could not be written (the system's number)
     QString folderInPlace;           // a folder standing where the hold (or its draft) goes
+    QString linkInPlace;             // a link standing where the hold goes
     bool unwritableFolder = false;   // nothing can be written into the folder: no hold is needed
     int viewersClosed = 0;           // the viewers of a run that died, closed
     QStringList leftRemoved;         // the files and folders a run that died left, removed
 };
 
-// Whether the start goes on after `hold`: it holds the folder, or nothing
-// can be written into it (no run can change it).
+// Whether the start goes on after `hold`: it holds the folder (by its hold
+// or by the lock), or nothing can be written into it (no run can change
+// it).
 bool StartGoesOn(const DataFolderHold& hold);
 
 // Takes the hold of `folder` for this run, naming `tempFolder` (when given)
 // as the run's temporary folder, unless another live run has it or it
-// cannot be written. Once this run holds the folder, the viewers a run that
+// cannot be written (a folder this user may not write to is held by the
+// lock instead). Once this run holds the folder, the viewers a run that
 // died recorded in its hold are closed, and what that run left in the
 // folders its hold names is removed: its files on those records, its own
 // folders in its temporary folder.
@@ -88,8 +97,8 @@ void RecordViewerInHold(qint64 pid);
 // Adds a folder whose record of working copies holds a file of this run
 // to this run's hold, once.
 void RecordFolderInHold(const QString& folder);
-// The hold this run took goes (the program's end); a hold of another run
-// is left alone.
+// The hold this run took goes (the program's end), and the lock it kept; a
+// hold of another run is left alone.
 void ReleaseDataFolderHold();
 
 // The start's message when `holder`, started at `started`, holds `folder`.

@@ -33,7 +33,9 @@ inline constexpr char kRunMarkName[] = ".virdantex-dono";
 // A mark larger than this is not one.
 inline constexpr qint64 kRunMarkMaxBytes = 256;
 
-// The text of the mark ("pid<TAB>start", as the working copies' record).
+// The text of the mark: the run's fields as the working copies' record
+// has them ("pid<TAB>start<TAB>boot"), on a line; a mark of the form
+// before boots were kept ("pid<TAB>start") still reads.
 QByteArray FormatRunMark(const CopyOwner& owner);
 // The run a mark names; nothing for any other text.
 std::optional<CopyOwner> ParseRunMark(const QByteArray& text);
@@ -83,8 +85,18 @@ inline constexpr char kAreaKmlFolderPattern[] = "virdantex-area-*";
 // This run's folder, made and marked on first use below the temporary
 // folder; empty when it cannot be made.
 QString RunFolder();
-// Adds the viewer `pid` with its start time to this run's record.
+// The viewer `pid` as a run records it: its process, start time and the
+// machine's boot (a start time of 0 when it no longer runs).
+CopyOwner StartedViewer(qint64 pid);
+// Adds the viewer `pid` to this run's record.
 void RecordStartedViewer(qint64 pid);
+// Whether a recorded viewer still runs: the process recorded, in this
+// boot, of this user.
+bool RecordedViewerRuns(const CopyOwner& viewer);
+// Ends a recorded viewer of a run that died while it still runs (given
+// kLeftViewerGraceMs to end when asked); whether it was running. Another
+// process that took its id, in this boot or after a restart, is left alone.
+bool EndRecordedViewer(const CopyOwner& viewer);
 // The record of the folders outside the data folder whose records of
 // working copies hold files of this run (common/WorkingCopies.h), one path
 // a line; a start after this run died sweeps them. The run's hold of its
@@ -100,8 +112,7 @@ std::optional<QString> RecordedFolder(const QByteArray& line);
 // Removes this run's folder with all it holds (the run's end).
 void RemoveRunFolder();
 
-// The viewers a record names, one "pid<TAB>start" line each; damaged lines
-// are skipped.
+// The viewers a record names, one mark a line; damaged lines are skipped.
 std::vector<CopyOwner> ParseViewerRecord(const QByteArray& text);
 
 // What a start found that runs which died left in the temporary folder.

@@ -72,14 +72,16 @@ bool CopyMatchesSource(const QString& copy, const QString& source);
 // Forgets every working copy (the files stay).
 void ForgetWorkingCopies();
 
-// This run of the program as the owner of the copies it makes.
+// This run of the program as the owner of the copies it makes: its
+// process, start time and the machine's boot.
 CopyOwner ThisRun();
 // When the process started (0 when there is no such process).
 quint64 ProcessStartTime(qint64 pid);
 // Whether the run that made a copy (or holds a folder, or made a run
-// folder) still runs: its process runs, started at the time recorded, and
-// runs this program (after a restart of the system, an id and start time
-// may name another program).
+// folder, or started a viewer) still runs: its process runs, started at the
+// time recorded, and the machine has not started again since
+// (RecordedRunStillRuns). A run of the program from another program file (a
+// copy under another name, a second install) is a run like any other.
 bool RunIsAlive(const CopyOwner& owner);
 // Whether a run counts as alive for a sweep of what `onlyRun` left (every
 // other run does), or of what any ended run left (no `onlyRun`).

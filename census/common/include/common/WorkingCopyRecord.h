@@ -6,10 +6,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace census {
@@ -19,13 +21,36 @@ inline constexpr char kCopyRecordName[] = ".virdantex-copias";
 // A record larger than this is damaged and is not read.
 inline constexpr qint64 kCopyRecordMaxBytes = 1 << 20;
 
-// The process that made a copy: its id and the time it started (a reused
-// id is another process).
+// The process that made a copy: its id, the time it started (a reused id
+// is another process) and the machine's boot it runs in (after a restart of
+// the machine an id and start time may come again).
 struct CopyOwner {
     qint64 pid = 0;
     quint64 started = 0;
+    QByteArray boot{}; // empty: the system did not say (or a record written before boots were kept)
     bool operator==(const CopyOwner&) const = default;
 };
+
+// Whether `text` is a boot as the system names it: a UUID in its
+// 36-character text (hexadecimal digits and four dashes).
+bool IsBootId(const QByteArray& text);
+// A run's fields in the records: "pid<TAB>start<TAB>boot", or
+// "pid<TAB>start" for a run whose boot is not known (the form records had
+// before boots were kept, which still read).
+QByteArray FormatCopyOwner(const CopyOwner& owner);
+// The run such fields give; nothing for any others (a process id that is
+// no positive number, a start time that is no number, a boot that is
+// none, too few or too many fields).
+std::optional<CopyOwner> ParseCopyOwner(const QList<QByteArray>& fields);
+
+// Whether the run `recorded` still runs, from what the system says now:
+// the process of its id started at `startedNow` (0: none runs), in the boot
+// `bootNow` (empty: the system does not say). A run has ended when its
+// process is gone, when a process of its id started at another time (the
+// id reused), or when the machine started again since the run began (the
+// boots differ); whatever program file the process runs. A record without
+// its boot is judged by its process alone.
+bool RecordedRunStillRuns(const CopyOwner& recorded, quint64 startedNow, const QByteArray& bootNow);
 
 struct CopyRecordLine {
     CopyOwner owner;
@@ -58,7 +83,8 @@ struct ParsedCopyRecord {
     int refused = 0; // damaged or hostile lines, never acted on
 };
 
-// The lines of a record's text ("pid<TAB>start<TAB>name", UTF-8).
+// The lines of a record's text (the owner's fields, then a tab and the
+// name, UTF-8).
 ParsedCopyRecord ParseCopyRecord(const QByteArray& text);
 QByteArray FormatCopyRecord(const std::vector<CopyRecordLine>& lines);
 

@@ -2,12 +2,12 @@
 // reused by the system, so an id alone may name another program later. A
 // run records the processes it started this way, and a later run that finds
 // them left (the first one died) can tell whether they still run and end
-// them, and never touches another process that got the same id.
+// them, and never touches another process that got the same id (the
+// machine's boot, recorded with them, tells a record of an earlier start).
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace win {
 
@@ -23,27 +23,12 @@ std::int64_t startTimeToEpochMs(std::uint64_t started);
 // Whether process `pid` runs, started at `started`, and belongs to this user.
 bool isRecordedProcess(std::int64_t pid, std::uint64_t started);
 
-// Whether process `pid` runs this program: its program file is the one
-// this process runs, or a file of the same name (another copy or a newer
-// build of the program). False when it is known to run another program (or
-// none); true when the system does not say (a process of another user).
-// Under a loader that runs the program inside itself (a memory checker),
-// whose file the system names as the file both processes run, the program
-// each one loads is told by its command line.
-bool runsThisProgram(std::int64_t pid);
-
-// What the system tells of the program a process runs.
-struct ProcessProgram {
-    std::uint64_t device = 0, inode = 0; // the file it runs (a loader's, under one)
-    std::string file;                    // its program's path (for this process, its own also under a loader)
-    bool underLoader = false;            // (this process) the file it runs is not its program
-    std::vector<std::string> arguments;  // its command line, the first word the name it was started by
-};
-
-// Whether `other` runs the program `self` runs: the same file, a file of
-// the same name, or (both under the same loader) the program the loader was
-// given (its first word after the loader's own options, "-..."), by name.
-bool runSameProgram(const ProcessProgram& self, const ProcessProgram& other);
+// The system's name for its present start (its boot): another one each
+// time the machine starts, so that a process id and start time recorded
+// with it are known to be of an earlier start when it differs (both
+// counters start again with the machine). Empty when the system does not
+// say.
+std::string bootId();
 
 // Ends the process `pid` when it is still the one that started at `started`
 // and belongs to this user (it need not be a child of ours): asked to end,
