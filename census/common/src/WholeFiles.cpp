@@ -246,11 +246,13 @@ CopiesMade CopyWholeFiles(const QList<FileCopy>& copies, WholeFileRole role)
             made.error = why;
         }
     }
+    // Passing copies went on the record together, when reserved; a working
+    // copy goes on it once made.
     for (const auto& file : files) {
-        if (role == WholeFileRole::PassingCopy && !file->temporaryPath().isEmpty())
-            made.recorded << file->temporaryPath() << file->target();
-        else if (role == WholeFileRole::WorkingCopy && file->error() == 0 && !file->temporaryPath().isEmpty())
-            made.recorded << file->target();
+        if (role == WholeFileRole::PassingCopy && reserved)
+            made.recorded << file->temporaryPath() << file->placedPath();
+        else if (role == WholeFileRole::WorkingCopy && file->committed())
+            made.recorded << file->placedPath();
     }
     made.done = made.failed.isEmpty();
     if (!made.done) {

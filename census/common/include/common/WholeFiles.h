@@ -62,6 +62,11 @@ public:
     // The temporary's path (empty before open or reserve).
     QString temporaryPath() const { return temporary_; }
     QString target() const { return target_; }
+    // Where the temporary goes once whole: the target, a link followed to
+    // its file.
+    QString placedPath() const;
+    // Whether the temporary took the target's name.
+    bool committed() const { return committed_; }
 
     bool write(const char* data, qint64 size);
     bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
@@ -85,8 +90,6 @@ public:
 private:
     bool name();
     bool fail();
-    // Where the temporary goes once whole (a link followed to its file).
-    QString placedPath() const;
 
     QString target_;
     QString temporary_;
