@@ -302,7 +302,8 @@ TEST_F(DataFolderRoads, ADiskThatFillsDuringAnOpeningLeavesNoCutFileAndTheNextOp
     ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton1")));
     ASSERT_NO_FATAL_FAILURE(waitWindow(QStringLiteral("Form11")));
     ASSERT_NO_FATAL_FAILURE(openLevel(profileFolder(), kNational));
-    EXPECT_EQ(programFilesIn(dataTop()), QStringList{kNationalBase + QStringLiteral(".kml")});
+    EXPECT_EQ(text(programFilesIn(dataTop()).join(QLatin1Char(' '))),
+              text(kNationalBase + QStringLiteral(".kml")));
     const auto [placemarks, withoutOutline] =
         kmlItems(dataTop() + QLatin1Char('/') + kNationalBase + QStringLiteral(".kml"));
     EXPECT_EQ(placemarks, items);
@@ -332,10 +333,8 @@ TEST_F(DataFolderRoads, AnOpenedLevelLeavesItsKmlAndNoWorkingCopy)
         }
         ASSERT_NO_FATAL_FAILURE(openLevel(profileFolder(), kNational));
         shot(opening);
-        EXPECT_EQ(programFilesIn(dataTop()), QStringList{kml})
-            << text(programFilesIn(dataTop()).join(QLatin1Char(' ')));
-        EXPECT_EQ(recordedNames(dataTop()), QStringList{kml})
-            << text(recordedNames(dataTop()).join(QLatin1Char(' ')));
+        EXPECT_EQ(text(programFilesIn(dataTop()).join(QLatin1Char(' '))), text(kml));
+        EXPECT_EQ(text(recordedNames(dataTop()).join(QLatin1Char(' '))), text(kml));
         const auto [placemarks, withoutOutline] = kmlItems(dataTop() + QLatin1Char('/') + kml);
         EXPECT_EQ(placemarks, items);
         EXPECT_EQ(withoutOutline, 0);
