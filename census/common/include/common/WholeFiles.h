@@ -4,12 +4,13 @@
 // names it), which is on the run's record before its first byte, so that the
 // end of the run, or the next start after a run that died, removes it; it
 // replaces the file's name only once it is whole: every byte written,
-// flushed to the disk and closed without error, and accepted by the check
-// the caller gives (a table's or a picture's own reader). A write that fails
-// leaves the file that was there as it was, or none, and no temporary.
-// The write itself is the file layer's (zufiles/DraftWrite.h: a link written
-// through, the mode kept, the file and its folder synced); the record of
-// temporaries is the program's own.
+// flushed to the disk (but for a passing copy, below) and closed without
+// error, and accepted by the check the caller gives (a table's or a
+// picture's own reader). A write that fails leaves the file that was there
+// as it was, or none, and no temporary. The write itself is the file
+// layer's (zufiles/DraftWrite.h: a link written through, the mode kept, the
+// file and its folder synced); the record of temporaries is the program's
+// own.
 #pragma once
 #include <QByteArray>
 #include <QList>
