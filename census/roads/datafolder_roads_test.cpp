@@ -1,14 +1,14 @@
-// The roads of the data folder itself: a disk that fills while a level is
-// opened leaves no cut copy and no cut KML, and the opening after room was
-// made is whole; a cut copy put in the folder by hand is made again; a
-// second run started on a folder a live run holds (also a run of a copy of
-// the program under another file name) says which run and ends without
-// touching anything, and a start after a run that died takes the folder
-// over and removes the draft a save of that run left in a folder the user
-// chose, whatever its temporary folder; a link where the hold goes ends
-// each start with its why; a data folder removed while the program runs is
-// named by every command, and "Saída" and the title bar's close box still
-// end it.
+// The roads of the data folder itself: an opened level leaves its KML and
+// no working copy; a disk that fills while a level is opened leaves no cut
+// copy and no cut KML, and the opening after room was made is whole; a cut
+// copy put in the folder by hand is made again; a second run started on a
+// folder a live run holds (also a run of a copy of the program under
+// another file name) says which run and ends without touching anything, and
+// a start after a run that died takes the folder over and removes the draft
+// a save of that run left in a folder the user chose, whatever its
+// temporary folder; a link where the hold goes ends each start with its
+// why; a data folder removed while the program runs is named by every
+// command, and "Saída" and the title bar's close box still end it.
 #include "road_steps.h"
 
 #include <QDir>
@@ -53,6 +53,18 @@ QStringList programFilesIn(const QString& folder)
             out << name;
     out.sort();
     return out;
+}
+
+// The names on the record of the program's files in `folder`.
+QStringList recordedNames(const QString& folder)
+{
+    QFile record(folder + QLatin1Char('/') + kRecord);
+    QStringList names;
+    if (!record.open(QIODevice::ReadOnly)) return names;
+    for (const QByteArray& line : record.readAll().split('\n'))
+        if (line.count('\t') == 2) names << QString::fromUtf8(line.mid(line.lastIndexOf('\t') + 1));
+    names.sort();
+    return names;
 }
 
 // Writes `text` into a file of /proc; false when it cannot.
@@ -301,26 +313,52 @@ TEST_F(DataFolderRoads, ADiskThatFillsDuringAnOpeningLeavesNoCutFileAndTheNextOp
     shot(QStringLiteral("conversion-failed"));
     EXPECT_TRUE(converting.contains(QStringLiteral("está cheio"))) << text(converting);
     ASSERT_NO_FATAL_FAILURE(waitLevelOpened(QStringLiteral("the national level opened")));
-    // The layer's whole copies stay for the next opening; no KML, cut or
-    // whole, and no temporary.
-    const QStringList copies{kNationalBase + QStringLiteral(".dbf"), kNationalBase + QStringLiteral(".shp"),
-                             kNationalBase + QStringLiteral(".shx")};
-    EXPECT_EQ(programFilesIn(dataTop()), copies) << text(programFilesIn(dataTop()).join(QLatin1Char(' ')));
+    // No KML, cut or whole, no copy and no temporary.
+    EXPECT_TRUE(programFilesIn(dataTop()).isEmpty())
+        << text(programFilesIn(dataTop()).join(QLatin1Char(' ')));
 
-    // Room made: the next opening takes the copies and converts the layer whole.
+    // Room made: the next opening copies and converts the layer whole.
     freeTheDisk();
     ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton1")));
     ASSERT_NO_FATAL_FAILURE(waitWindow(QStringLiteral("Form11")));
     ASSERT_NO_FATAL_FAILURE(openLevel(profileFolder(), kNational));
-    QStringList withKml = QStringList(copies) << kNationalBase + QStringLiteral(".kml");
-    withKml.sort();
-    EXPECT_EQ(programFilesIn(dataTop()), withKml);
+    EXPECT_EQ(text(programFilesIn(dataTop()).join(QLatin1Char(' '))),
+              text(kNationalBase + QStringLiteral(".kml")));
     const auto [placemarks, withoutOutline] =
         kmlItems(dataTop() + QLatin1Char('/') + kNationalBase + QStringLiteral(".kml"));
     EXPECT_EQ(placemarks, items);
     EXPECT_EQ(withoutOutline, 0);
     ASSERT_NO_FATAL_FAILURE(paintVariable(0));
     shot(QStringLiteral("painted-after-room-was-made"));
+    ASSERT_NO_FATAL_FAILURE(chooseMenu({QStringLiteral("Consulta"), QStringLiteral("Saída")}));
+    ASSERT_TRUE(session->waitForExit(60s)) << "the program still runs after \"Saída\"";
+    ASSERT_NO_FATAL_FAILURE(expectCleanEnd());
+}
+
+// The national level opened, then opened again from the chooser: each
+// opening converts the layer to its KML from working copies of its files in
+// the data folder, and deletes them once converted: no copy, no temporary,
+// and nothing of them on the record; the KML has every item.
+TEST_F(DataFolderRoads, AnOpenedLevelLeavesItsKmlAndNoWorkingCopy)
+{
+    ASSERT_NO_FATAL_FAILURE(startToChooser());
+    const int items = int(readTable(national() + QStringLiteral(".dbf"), {QStringLiteral("ID_")}).size());
+    ASSERT_GT(items, 5000);
+    const QString kml = kNationalBase + QStringLiteral(".kml");
+    for (const QString& opening : {QStringLiteral("opened"), QStringLiteral("opened-again")}) {
+        SCOPED_TRACE(text(opening));
+        if (opening != QLatin1String("opened")) {
+            ASSERT_NO_FATAL_FAILURE(clickControl(QStringLiteral("Form1"), QStringLiteral("SpeedButton1")));
+            ASSERT_NO_FATAL_FAILURE(waitWindow(QStringLiteral("Form11")));
+        }
+        ASSERT_NO_FATAL_FAILURE(openLevel(profileFolder(), kNational));
+        shot(opening);
+        EXPECT_EQ(text(programFilesIn(dataTop()).join(QLatin1Char(' '))), text(kml));
+        EXPECT_EQ(text(recordedNames(dataTop()).join(QLatin1Char(' '))), text(kml));
+        const auto [placemarks, withoutOutline] = kmlItems(dataTop() + QLatin1Char('/') + kml);
+        EXPECT_EQ(placemarks, items);
+        EXPECT_EQ(withoutOutline, 0);
+    }
     ASSERT_NO_FATAL_FAILURE(chooseMenu({QStringLiteral("Consulta"), QStringLiteral("Saída")}));
     ASSERT_TRUE(session->waitForExit(60s)) << "the program still runs after \"Saída\"";
     ASSERT_NO_FATAL_FAILURE(expectCleanEnd());

@@ -3,8 +3,6 @@
 
 #include "chooser/Unit11.h"
 #include "selection/Unit12.h"
-#include "common/WholeFiles.h"
-#include "common/FolderPath.h"
 #include "common/WorkingCopies.h"
 #include "common/FolderState.h"
 #include "common/IndicatorState.h"
@@ -17,12 +15,12 @@
 
 #include <win/path.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
-#include <map>
+#include <functional>
 #include <string>
 
 #include <sys/stat.h>
@@ -54,6 +52,23 @@ protected:
         QFile f(app.path(QStringLiteral("ogr2ogr.args")));
         if (!f.open(QIODevice::ReadOnly)) return {};
         return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    // The names on the record of the application folder, sorted.
+    QStringList recordedNames() const
+    {
+        QFile record(app.path(QLatin1String(kCopyRecordName)));
+        if (!record.open(QIODevice::ReadOnly)) return {};
+        QStringList names;
+        for (const CopyRecordLine& l : ParseCopyRecord(record.readAll()).lines) names << l.name;
+        names.sort();
+        return names;
+    }
+    // The files of the application folder whose names hold `base`, hidden
+    // ones (temporaries) too.
+    QStringList filesOf(const QString& base) const
+    {
+        return QDir(app.root).entryList({QLatin1Char('*') + base + QLatin1Char('*')},
+                                        QDir::Files | QDir::Hidden);
     }
 };
 
@@ -141,10 +156,11 @@ TEST_F(Chooser, OpeningSetsTheFamilyConvertsTheLayerAndRebuildsTheMap)
     EXPECT_FALSE(written.exists());
     EXPECT_EQ(args[3], work + QStringLiteral(".shp"));
     EXPECT_TRUE(QFile::exists(work + QStringLiteral(".kml")));
-    // The copies the KML was made from stay, as this run's, for the level's
-    // next opening.
-    for (const char* ext : {".shp", ".shx", ".dbf"})
-        EXPECT_TRUE(IsWorkingCopy(work + QLatin1String(ext))) << ext;
+    // The copies the KML was made from went once it was converted: no copy,
+    // no temporary, and the record holds the KML alone.
+    EXPECT_EQ(filesOf(QStringLiteral("perfil_RioGrandeSul")),
+              QStringList{QStringLiteral("perfil_RioGrandeSul.kml")});
+    EXPECT_EQ(recordedNames(), QStringList{QStringLiteral("perfil_RioGrandeSul.kml")});
 
     EXPECT_FALSE(Form11->Visible());
     EXPECT_TRUE(rea->Visible());
@@ -225,10 +241,11 @@ TEST_F(Chooser, FailedConversionIsToldAndTheDataSetStillOpens)
     EXPECT_EQ(Form7->MapLT1->Layers.Item(0)->Name(), QStringLiteral("perfil_Brasil"));
 }
 
-// The file the converter writes is on the copies' record while it writes
-// it, so that a run that dies meanwhile leaves it to the next start's sweep;
-// a conversion that failed leaves neither the file nor its line.
-TEST_F(Chooser, TheKmlIsOnTheRecordWhileTheConverterWritesIt)
+// The file the converter writes, and the copies it reads, are on the
+// copies' record while it writes, so that a run that dies meanwhile leaves
+// them to the next start's sweep; a conversion that failed leaves neither
+// the file, nor the copies, nor their lines.
+TEST_F(Chooser, TheKmlAndTheCopiesAreOnTheRecordWhileTheConverterWritesIt)
 {
     const QString bin = app.root + QStringLiteral("/gdalwin32-1.6/bin");
     ASSERT_TRUE(QDir().mkpath(bin));
@@ -251,19 +268,16 @@ TEST_F(Chooser, TheKmlIsOnTheRecordWhileTheConverterWritesIt)
     const QByteArray record = during.readAll();
     const QString file = QFile::decodeName(written.readAll());
     EXPECT_TRUE(record.contains('\t' + QFileInfo(file).fileName().toUtf8() + '\n')) << record.toStdString();
+    for (const char* ext : {".shp", ".shx", ".dbf"})
+        EXPECT_TRUE(record.contains("\tperfil_RioGrandeSul" + QByteArray(ext) + '\n'))
+            << ext << " " << record.toStdString();
     EXPECT_FALSE(QFileInfo::exists(file)) << "the failed conversion's output stays";
-    EXPECT_FALSE(QFileInfo::exists(app.path(QStringLiteral("perfil_RioGrandeSul.kml"))));
+    EXPECT_TRUE(filesOf(QStringLiteral("perfil_RioGrandeSul")).isEmpty())
+        << filesOf(QStringLiteral("perfil_RioGrandeSul")).join(QLatin1Char(' ')).toStdString();
     EXPECT_FALSE(IsWorkingCopy(app.path(QStringLiteral("perfil_RioGrandeSul.kml"))));
-    // The record holds the layer's copies alone, neither the KML nor the
-    // converter's output.
-    QFile after(app.path(QLatin1String(kCopyRecordName)));
-    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
-    QStringList names;
-    for (const CopyRecordLine& l : ParseCopyRecord(after.readAll()).lines) names << l.name;
-    names.sort();
-    EXPECT_EQ(names, (QStringList{QStringLiteral("perfil_RioGrandeSul.dbf"),
-                                  QStringLiteral("perfil_RioGrandeSul.shp"),
-                                  QStringLiteral("perfil_RioGrandeSul.shx")}));
+    // Nothing is left on the record once the copies went.
+    EXPECT_FALSE(QFile::exists(app.path(QLatin1String(kCopyRecordName))))
+        << recordedNames().join(QLatin1Char(' ')).toStdString();
 }
 
 // A copy of the layer cut short (a disk that filled, a run that died before
@@ -317,12 +331,10 @@ TEST_F(Chooser, AKmlTheConverterLeftCutShortIsNotTaken)
         << messages().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(messages().join(QLatin1Char('|')).contains(QStringLiteral("incompleto")))
         << messages().join(QLatin1Char('|')).toStdString();
-    // Only the layer's copies stay: no KML, cut or whole, and no temporary.
-    const QStringList left =
-        QDir(app.root).entryList({QStringLiteral("*perfil_RioGrandeSul*")}, QDir::Files | QDir::Hidden);
-    EXPECT_EQ(left, (QStringList{QStringLiteral("perfil_RioGrandeSul.dbf"),
-                                 QStringLiteral("perfil_RioGrandeSul.shp"),
-                                 QStringLiteral("perfil_RioGrandeSul.shx")}));
+    // Nothing stays: no KML, cut or whole, no copy and no temporary.
+    const QStringList left = filesOf(QStringLiteral("perfil_RioGrandeSul"));
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(QFile::exists(app.path(QLatin1String(kCopyRecordName))));
     EXPECT_EQ(BaseFileName, QStringLiteral("perfil_RioGrandeSul"));
 }
 
@@ -351,91 +363,174 @@ TEST_F(Chooser, RealConverterWritesThePlainKml)
     const QString text = QString::fromUtf8(kml.readAll());
     EXPECT_EQ(text.count(QStringLiteral("<Placemark")), 4);
     EXPECT_TRUE(text.contains(QStringLiteral("Pau D'Arco"))) << "text decoded from Windows-1252";
-    EXPECT_TRUE(IsWorkingCopy(app.path(QStringLiteral("setores_4314902X.shp"))));
+    EXPECT_FALSE(QFile::exists(app.path(QStringLiteral("setores_4314902X.shp"))));
 }
 
-// What stands for a file: the same file (its inode: not made anew), its
-// size and its time.
-QString fileStampText(const QString& path)
+// A working copy of the layer already in the application folder when the
+// level opens, made by this run (an opening still converting, whose copies
+// another opening of the level finds) or left by a run that died: whole, it
+// is not copied again; cut short, it is never converted but made whole anew.
+// Either way the layer is converted and the copies go afterwards, off the
+// record.
+enum class CopyMaker { ThisRun, EndedRun };
+
+struct ExistingCopyCase {
+    const char* label;
+    CopyMaker maker;
+    bool cutShort;
+};
+
+void PrintTo(const ExistingCopyCase& c, std::ostream* os) { *os << c.label; }
+
+// The file a path names: its size, inode and modification time in seconds
+// ("none" when there is none).
+QString fileIdentity(const QString& path)
 {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return QStringLiteral("none");
-    return QStringLiteral("%1 %2 %3.%4")
-        .arg(quint64(st.st_ino))
+    return QStringLiteral("%1 %2 %3")
         .arg(qint64(st.st_size))
-        .arg(qint64(st.st_mtim.tv_sec))
-        .arg(qint64(st.st_mtim.tv_nsec));
+        .arg(quint64(st.st_ino))
+        .arg(qint64(st.st_mtim.tv_sec));
 }
 
-// The level opened again takes the copies its first opening made, as they
-// are; a copy changed since (cut short) is made whole again; and the copies
-// go when another level is opened.
-TEST_F(Chooser, AReopeningTakesItsWholeCopiesAgainAndMakesAChangedOneAnew)
+class ChooserExistingCopy : public Chooser, public ::testing::WithParamInterface<ExistingCopyCase> {
+protected:
+    // A converter that notes the file it converts (inode and size) and
+    // writes a KML.
+    void installNotingConverter()
+    {
+        const QString bin = app.root + QStringLiteral("/gdalwin32-1.6/bin");
+        ASSERT_TRUE(QDir().mkpath(bin));
+        QFile f(bin + QStringLiteral("/ogr2ogr"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\nstat -L -c '%s %i %Y' \"$4\" > '%1'\nprintf "
+                               "'<kml><Placemark/></kml>\\n' > \"$3\"\n")
+                    .arg(converted())
+                    .toUtf8());
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    QString converted() const { return app.path(QStringLiteral("converted")); }
+    QString convertedFile() const
+    {
+        QFile f(converted());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+    }
+};
+
+TEST_P(ChooserExistingCopy, IsNotCopiedAgainWhenWholeAndIsConvertedAndDeleted)
 {
-    installFakeConverter(app.root);
+    const ExistingCopyCase& c = GetParam();
+    installNotingConverter();
+    const QString base = QStringLiteral("perfil_RioGrandeSul");
+    const QString data = win::resolvePath(app.bases + QStringLiteral("/Perfil"));
+    const QString work = win::resolvePath(app.root) + QLatin1Char('/') + base;
+    if (c.maker == CopyMaker::ThisRun) {
+        QStringList own;
+        ASSERT_TRUE(MakeLevelCopies(data, app.root, base, own))
+            << messages().join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(IsWorkingCopy(work + QStringLiteral(".shp")));
+    } else {
+        // On the record of a run that no longer runs (no process has its id).
+        const CopyOwner ended{2147483000, 1};
+        std::vector<CopyRecordLine> lines;
+        for (const char* ext : {".shp", ".shx", ".dbf"}) {
+            QFile copy(work + QLatin1String(ext));
+            ASSERT_TRUE(QFile::copy(data + QLatin1Char('/') + base + QLatin1String(ext), copy.fileName()));
+            // Made long ago: a copy made again is told by its time too.
+            ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(copy.setFileTime(QDateTime(QDate(2001, 1, 1), QTime(12, 0)),
+                                         QFileDevice::FileModificationTime));
+            lines.push_back({ended, base + QLatin1String(ext)});
+        }
+        QFile record(app.path(QLatin1String(kCopyRecordName)));
+        ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+        record.write(FormatCopyRecord(lines));
+    }
+    if (c.cutShort) {
+        QFile shp(work + QStringLiteral(".shp"));
+        ASSERT_TRUE(shp.resize(shp.size() / 2));
+    }
+    const QString existing = fileIdentity(work + QStringLiteral(".shp"));
+
     openFolder(app.bases + QStringLiteral("/Perfil"));
     open(QStringLiteral("Rio Grande do Sul"));
-    const QString work = win::resolvePath(app.root) + QStringLiteral("/perfil_RioGrandeSul");
-    const QString source = win::resolvePath(app.bases + QStringLiteral("/Perfil/perfil_RioGrandeSul"));
-    std::map<std::string, QString> first;
-    for (const char* ext : {".shp", ".shx", ".dbf"}) {
-        ASSERT_TRUE(IsWorkingCopy(work + QLatin1String(ext))) << ext;
-        first[ext] = fileStampText(work + QLatin1String(ext));
-    }
-    QThread::msleep(20); // a copy made anew would have a later time
-    open(QStringLiteral("Rio Grande do Sul"));
     EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('|')).toStdString();
-    for (const char* ext : {".shp", ".shx", ".dbf"})
-        EXPECT_EQ(fileStampText(work + QLatin1String(ext)), first[ext]) << ext << " made again";
-
-    // The table's copy cut short: made again, whole; the others stay.
-    {
-        QFile dbf(work + QStringLiteral(".dbf"));
-        ASSERT_TRUE(dbf.resize(dbf.size() / 2));
-    }
-    open(QStringLiteral("Rio Grande do Sul"));
-    EXPECT_TRUE(SameFileContents(work + QStringLiteral(".dbf"), source + QStringLiteral(".dbf")));
-    EXPECT_EQ(fileStampText(work + QStringLiteral(".shp")), first[".shp"]);
+    // The converter read a whole copy: the one there when whole, a new one
+    // (another file) when that was cut short.
+    const QString seen = convertedFile();
+    ASSERT_FALSE(seen.isEmpty()) << "not converted";
+    EXPECT_EQ(seen.section(QLatin1Char(' '), 0, 0),
+              fileIdentity(data + QLatin1Char('/') + base + QStringLiteral(".shp"))
+                  .section(QLatin1Char(' '), 0, 0));
+    if (c.cutShort)
+        EXPECT_NE(seen, existing) << "a cut copy converted";
+    else
+        EXPECT_EQ(seen, existing) << "copied again";
     EXPECT_TRUE(QFile::exists(work + QStringLiteral(".kml")));
-
-    // Another level: this one's copies go, the KML stays until it is opened again.
-    open(QStringLiteral("Brasil - Todo os municípios Brasil"));
-    for (const char* ext : {".shp", ".shx", ".dbf"})
+    // Deleted afterwards, and off the record.
+    for (const char* ext : {".shp", ".shx", ".dbf"}) {
         EXPECT_FALSE(QFile::exists(work + QLatin1String(ext))) << ext;
-    EXPECT_TRUE(IsWorkingCopy(win::resolvePath(app.root) + QStringLiteral("/perfil_Brasilmunicipio.shp")));
+        EXPECT_FALSE(recordedNames().contains(base + QLatin1String(ext))) << ext;
+    }
 }
 
-// The working copies of the level opened last stay for its reopening; back
-// in the chooser ("Seleciona Arquivo"), the application folder lists the
-// levels it listed before the opening, and no copy among them.
-TEST_F(Chooser, TheWorkingCopiesOfTheLevelOpenedAreNoLevelOfTheApplicationFolder)
+INSTANTIATE_TEST_SUITE_P(
+    Copies, ChooserExistingCopy,
+    ::testing::Values(ExistingCopyCase{"ThisRunsWholeCopy", CopyMaker::ThisRun, false},
+                      ExistingCopyCase{"ThisRunsCopyCutShort", CopyMaker::ThisRun, true},
+                      ExistingCopyCase{"AnEndedRunsWholeCopy", CopyMaker::EndedRun, false},
+                      ExistingCopyCase{"AnEndedRunsCopyCutShort", CopyMaker::EndedRun, true}),
+    [](const ::testing::TestParamInfo<ExistingCopyCase>& i) { return std::string(i.param.label); });
+
+// The chooser stays open while the converter runs (the opening pumps the
+// window messages meanwhile): the application folder listed then shows the
+// levels it showed before the opening, and not the layer's working copies
+// the converter reads, which the opening deletes when it ends.
+TEST_F(Chooser, TheWorkingCopiesOfALevelBeingConvertedAreNoLevelOfTheApplicationFolder)
 {
-    installFakeConverter(app.root, 1); // no KML: the copies stay on the way back
+    // A converter that waits until the folder was listed.
+    const QString listed = app.path(QStringLiteral("listed"));
+    const QString bin = app.root + QStringLiteral("/gdalwin32-1.6/bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    {
+        QFile f(bin + QStringLiteral("/ogr2ogr"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            QStringLiteral(
+                "#!/bin/sh\nn=0\nwhile [ ! -e '%1' ] && [ $n -lt 6000 ]; do sleep 0.01; n=$((n+1)); done\n"
+                "printf '<kml><Placemark/></kml>\\n' > \"$3\"\n")
+                .arg(listed)
+                .toUtf8());
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
     HomeDir = AppDir;
     openFolder(app.bases);
     openFolder(app.root);
     const QStringList before = levels();
     ASSERT_FALSE(before.isEmpty());
-    openFolder(app.bases + QStringLiteral("/Perfil"));
-    open(QStringLiteral("Rio Grande do Sul"));
     const QString copy = win::resolvePath(app.root) + QStringLiteral("/perfil_RioGrandeSul.dbf");
-    ASSERT_TRUE(IsWorkingCopy(copy));
-    EXPECT_FALSE(Form11->Visible());
 
-    toolbarButton(ToolbarButton::SelectFile)->Click();
-    ASSERT_TRUE(Form11->Visible());
-    ASSERT_TRUE(QFile::exists(copy));
-    openFolder(app.bases);
-    openFolder(app.root);
-    EXPECT_EQ(levels(), before);
-    for (int i = 0; i < Form11->ListBox1->Items()->Count(); ++i)
-        EXPECT_FALSE(IsWorkingCopy(InFolder(app.root, Form11->LevelFile(i))))
-            << Form11->LevelFile(i).toStdString();
-
-    // Opened again from its own folder, the level takes its copies again.
+    // Once the converter runs, the user goes to the application folder.
+    QStringList during, files;
+    std::function<void()> listWhileConverting = [&] {
+        if (!QFile::exists(copy)) {
+            vcl::Application->Post(listWhileConverting);
+            return;
+        }
+        openFolder(app.root);
+        during = levels();
+        for (int i = 0; i < Form11->ListBox1->Items()->Count(); ++i) files << Form11->LevelFile(i);
+        QFile(listed).open(QIODevice::WriteOnly);
+    };
+    vcl::Application->Post(listWhileConverting);
     openFolder(app.bases + QStringLiteral("/Perfil"));
     open(QStringLiteral("Rio Grande do Sul"));
-    EXPECT_TRUE(IsWorkingCopy(copy));
+    ASSERT_TRUE(QFile::exists(listed)) << "the folder was not listed while the converter ran";
+    EXPECT_EQ(during, before);
+    EXPECT_FALSE(files.contains(QStringLiteral("perfil_RioGrandeSul.dbf"), Qt::CaseInsensitive))
+        << files.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(QFile::exists(copy));
 }
 
 } // namespace

@@ -2,12 +2,15 @@
 // disk), a check that refuses, a writer that dies, each leave the file that
 // was there as it was and no temporary; the temporary is on the record
 // before its first byte, so a start after a run that died removes it; a
-// working copy is taken only when it is its source's, byte for byte.
+// working copy is taken only when it is its source's, byte for byte; copies
+// a step reads at once and deletes go on the record and off it in one change
+// each, and never wait for the disk.
 #include "common/WholeFiles.h"
 #include "common/WorkingCopies.h"
 #include "common/WorkingCopyRecord.h"
 #include "common/WriteProblems.h"
 #include "record_holder.h"
+#include "synced_files.h"
 
 #include <gtest/gtest.h>
 #include <win/path.h>
@@ -17,10 +20,15 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <memory>
+#include <vector>
 
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -384,6 +392,229 @@ TEST_F(WholeFileFolder, ACopyWhoseSourceCannotBeReadSaysSo)
         EXPECT_EQ(error, kCopySourceUnread) << source.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("copia.shp"))));
+}
+
+// ---- Passing copies ----------------------------------------------------------------------------
+
+// The changes of a folder's record from now on: each replacement of the
+// record (its draft renamed over it) and its removal.
+class RecordChanges {
+public:
+    explicit RecordChanges(const QString& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (fd_ >= 0)
+            ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_MOVED_TO | IN_DELETE);
+    }
+    ~RecordChanges()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    RecordChanges(const RecordChanges&) = delete;
+    RecordChanges& operator=(const RecordChanges&) = delete;
+    bool watching() const { return fd_ >= 0; }
+    // The changes seen since the last call.
+    int changes()
+    {
+        int seen = 0;
+        alignas(inotify_event) char buffer[16 * 1024];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && qstrcmp(event->name, kCopyRecordName) == 0) ++seen;
+                at += ssize_t(sizeof(inotify_event)) + ssize_t(event->len);
+            }
+        }
+        return seen;
+    }
+
+private:
+    int fd_;
+};
+
+// The three files of a layer in a folder of their own, each of `sizes`
+// bytes, to be copied into the test's folder.
+class PassingCopyFolder : public WholeFileFolder {
+protected:
+    QList<FileCopy> layerCopies(const std::array<int, 3>& sizes = {4096, 512, 8192})
+    {
+        const char* const kinds[] = {".shp", ".shx", ".dbf"};
+        QList<FileCopy> copies;
+        for (int i = 0; i < 3; ++i) {
+            const QString name = QStringLiteral("perfil_Brasilmunicipio") + QLatin1String(kinds[i]);
+            put(sources.path() + QLatin1Char('/') + name, QByteArray(sizes[size_t(i)], char('a' + i)));
+            copies << FileCopy{sources.path() + QLatin1Char('/') + name, path(name)};
+        }
+        return copies;
+    }
+    QStringList recordedNames() const
+    {
+        QStringList names;
+        for (const CopyRecordLine& l : ParseCopyRecord(record(dir.path())).lines) names << l.name;
+        return names;
+    }
+
+    QTemporaryDir sources;
+};
+
+TEST_F(PassingCopyFolder, TheCopiesGoOnTheRecordInOneChangeAndOffItInOne)
+{
+    const QList<FileCopy> copies = layerCopies();
+    RecordChanges record(dir.path());
+    ASSERT_TRUE(record.watching());
+    const CopiesMade made = CopyWholeFiles(copies, WholeFileRole::PassingCopy);
+    ASSERT_TRUE(made.done) << made.error;
+    EXPECT_EQ(record.changes(), 1);
+    // The copies and their temporaries, all this run's.
+    QStringList names = recordedNames(), copyNames, temporaries;
+    for (const FileCopy& c : copies) {
+        EXPECT_TRUE(SameFileContents(c.from, c.to)) << c.to.toStdString();
+        EXPECT_TRUE(IsWorkingCopy(c.to)) << c.to.toStdString();
+        copyNames << QFileInfo(c.to).fileName();
+    }
+    for (const QString& name : std::as_const(names))
+        if (IsTemporaryName(name)) temporaries << name;
+    EXPECT_EQ(temporaries.size(), 3) << names.join(QLatin1Char(' ')).toStdString();
+    names.removeIf([&](const QString& n) { return temporaries.contains(n); });
+    names.sort();
+    copyNames.sort();
+    EXPECT_EQ(names, copyNames);
+    QStringList left = entries(dir.path());
+    left.sort();
+    EXPECT_EQ(left, copyNames) << "a temporary stays";
+
+    EXPECT_EQ(DeleteWorkingCopies(made.recorded).size(), 3);
+    EXPECT_EQ(record.changes(), 1);
+    EXPECT_TRUE(entries(dir.path()).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(path(QLatin1String(kCopyRecordName))));
+}
+
+// What reaches the disk: a passing copy is read at once and deleted by the
+// step that made it, so neither it nor its folder is synced, where a working
+// copy kept for the end of the run is; the record reaches the disk for both,
+// so that a system that stops leaves the copies to the next start's sweep.
+struct CopySyncCase {
+    const char* label;
+    WholeFileRole role;
+    bool copiesSynced;
+};
+
+void PrintTo(const CopySyncCase& c, std::ostream* os) { *os << c.label; }
+
+class CopySync : public PassingCopyFolder, public ::testing::WithParamInterface<CopySyncCase> {};
+
+TEST_P(CopySync, OnlyCopiesThatOutliveTheirStepReachTheDisk)
+{
+    const QList<FileCopy> copies = layerCopies();
+    const zufilestest::SyncedFiles synced =
+        zufilestest::syncedWhile([&] { return CopyWholeFiles(copies, GetParam().role).done; });
+    if (!synced.caught) GTEST_SKIP() << "this system cannot catch a process's syncs";
+    ASSERT_TRUE(synced.stepDone);
+    const QString recordDraft = QFileInfo(path(QLatin1String(kCopyRecordName))).canonicalPath() +
+                                QLatin1Char('/') + QLatin1String(kCopyRecordName) + QStringLiteral(".novo");
+    QStringList syncedNames;
+    bool recordSynced = false;
+    for (const std::string& p : synced.paths) {
+        const QString file = QFile::decodeName(QByteArray::fromStdString(p));
+        recordSynced = recordSynced || file == recordDraft;
+        syncedNames << QFileInfo(file).fileName();
+    }
+    EXPECT_TRUE(recordSynced) << syncedNames.join(QLatin1Char(' ')).toStdString();
+    for (const FileCopy& c : copies) {
+        const QString name = QFileInfo(c.to).fileName();
+        const bool copySynced = std::any_of(syncedNames.begin(), syncedNames.end(), [&](const QString& n) {
+            return n == name || (IsTemporaryName(n) && n.endsWith(QLatin1Char('~') + name));
+        });
+        EXPECT_EQ(copySynced, GetParam().copiesSynced)
+            << name.toStdString() << ": " << syncedNames.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roles, CopySync,
+                         ::testing::Values(CopySyncCase{"WorkingCopy", WholeFileRole::WorkingCopy, true},
+                                           CopySyncCase{"PassingCopy", WholeFileRole::PassingCopy, false}),
+                         [](const ::testing::TestParamInfo<CopySyncCase>& i) {
+                             return std::string(i.param.label);
+                         });
+
+// A run that dies while it makes its passing copies, or once they are made
+// and before its step deleted them, leaves them and their temporaries on the
+// record: the next start's sweep removes every one.
+enum class DiesWhen { WritingTheFirst, AllWereMade };
+
+struct DyingRunCase {
+    const char* label;
+    DiesWhen when;
+};
+
+void PrintTo(const DyingRunCase& c, std::ostream* os) { *os << c.label; }
+
+class DyingRun : public PassingCopyFolder, public ::testing::WithParamInterface<DyingRunCase> {};
+
+TEST_P(DyingRun, LeavesItsPassingCopiesToTheNextSweep)
+{
+    const QList<FileCopy> copies = layerCopies();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Nothing of its own clean-up runs: its files are still open.
+        std::vector<std::unique_ptr<WholeFile>> files;
+        std::vector<WholeFile*> all;
+        if (GetParam().when == DiesWhen::AllWereMade) {
+            (void)CopyWholeFiles(copies, WholeFileRole::PassingCopy);
+        } else {
+            for (const FileCopy& c : copies) {
+                files.push_back(std::make_unique<WholeFile>(c.to, WholeFileRole::PassingCopy));
+                all.push_back(files.back().get());
+            }
+            if (WholeFile::reserveAll(all) && all.front()->open()) (void)all.front()->write("half a layer");
+        }
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_FALSE(entries(dir.path()).isEmpty()) << "the run left nothing to sweep";
+    EXPECT_EQ(recordedNames().size(), 6) << recordedNames().join(QLatin1Char(' ')).toStdString();
+    SweepDeadWorkingCopies(dir.path());
+    EXPECT_TRUE(entries(dir.path()).isEmpty()) << entries(dir.path()).join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path(QLatin1String(kCopyRecordName))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, DyingRun,
+                         ::testing::Values(DyingRunCase{"WhileWritingTheFirst", DiesWhen::WritingTheFirst},
+                                           DyingRunCase{"OnceAllWereMade", DiesWhen::AllWereMade}),
+                         [](const ::testing::TestParamInfo<DyingRunCase>& i) {
+                             return std::string(i.param.label);
+                         });
+
+// Copies that cannot all be made leave none: a source that cannot be read
+// stops them before anything is written; a disk that fills on the last
+// removes those made before; and a file there that the program did not make
+// is never taken for a passing copy, which would delete it with the copies.
+TEST_F(PassingCopyFolder, CopiesThatCannotAllBeMadeLeaveNone)
+{
+    QList<FileCopy> copies = layerCopies({4096, 512, 64 * 1024});
+    {
+        QList<FileCopy> unread = copies;
+        unread[1].from = sources.path() + QStringLiteral("/nenhum.shx");
+        RecordChanges record(dir.path());
+        const CopiesMade made = CopyWholeFiles(unread, WholeFileRole::PassingCopy);
+        EXPECT_FALSE(made.done);
+        EXPECT_EQ(made.error, kCopySourceUnread);
+        EXPECT_EQ(made.failed, unread[1].to);
+        EXPECT_EQ(record.changes(), 0) << "the record changed before every source opened";
+    }
+    EXPECT_EQ(
+        writeWithRoomFor(16 * 1024, [&] { return CopyWholeFiles(copies, WholeFileRole::PassingCopy).done; }),
+        1);
+    EXPECT_TRUE(entries(dir.path()).isEmpty()) << entries(dir.path()).join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path(QLatin1String(kCopyRecordName))));
+
+    put(copies[2].to, "a tabela do usuário");
+    const CopiesMade made = CopyWholeFiles(copies, WholeFileRole::PassingCopy);
+    EXPECT_FALSE(made.done);
+    EXPECT_EQ(made.error, EEXIST);
+    EXPECT_EQ(read(copies[2].to), QByteArray("a tabela do usuário"));
+    EXPECT_EQ(entries(dir.path()), QStringList{QFileInfo(copies[2].to).fileName()});
+    EXPECT_FALSE(QFileInfo::exists(path(QLatin1String(kCopyRecordName))));
 }
 
 // ---- The copies' check -------------------------------------------------------------------------

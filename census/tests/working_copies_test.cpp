@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -380,6 +381,78 @@ TEST_F(WorkingCopyFolder, ALinkOnTheRecordGoesWithoutItsTarget)
     EXPECT_FALSE(QFileInfo(path(QStringLiteral("link.kml"))).isSymLink());
     EXPECT_TRUE(QFile::exists(target));
 }
+
+// A copy a run that died left is taken over as this run's, as it is, only
+// when it is whole, a plain file, and on the record as the ended runs' alone;
+// any other stays the sweep's (or, not on the record, nobody's).
+enum class LeftBy { EndedRun, RunningInstance, Nobody };
+
+struct TakeOverCase {
+    const char* label;
+    LeftBy leftBy;
+    bool whole;
+    bool link;
+    bool taken;
+};
+
+void PrintTo(const TakeOverCase& c, std::ostream* os) { *os << c.label; }
+
+class TakeOver : public WorkingCopyFolder, public ::testing::WithParamInterface<TakeOverCase> {};
+
+TEST_P(TakeOver, OnlyAWholeCopyOfEndedRunsBecomesThisRuns)
+{
+    const TakeOverCase& c = GetParam();
+    const QString copy = path(QStringLiteral("perfil_Brasilmunicipio.shp"));
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    if (c.link) {
+        touch(outside.path() + QStringLiteral("/formas.shp"));
+        ASSERT_TRUE(QFile::link(outside.path() + QStringLiteral("/formas.shp"), copy));
+    } else {
+        touch(copy);
+    }
+    touch(path(QStringLiteral("outra.kml")));
+    const CopyOwner ended = endedRun();
+    pid_t running = 0;
+    CopyOwner owner = ended;
+    if (c.leftBy == LeftBy::RunningInstance) {
+        running = ::fork();
+        if (running == 0) {
+            ::pause();
+            ::_exit(0);
+        }
+        owner = {running, ProcessStartTime(running)};
+    }
+    QByteArray lines = line(ended, "outra.kml");
+    if (c.leftBy != LeftBy::Nobody) lines += line(owner, "perfil_Brasilmunicipio.shp");
+    writeRecord(lines);
+    const QByteArray before = record();
+
+    EXPECT_EQ(TakeOverEndedRunsCopy(copy, [&](const QString&) { return c.whole; }), c.taken);
+    EXPECT_EQ(IsWorkingCopy(copy), c.taken);
+    if (c.taken)
+        EXPECT_EQ(record(), line(ended, "outra.kml") + line(ThisRun(), "perfil_Brasilmunicipio.shp"));
+    else
+        EXPECT_EQ(record(), before);
+    // The sweep then removes what the ended runs left, and only that.
+    SweepDeadWorkingCopies(dir.path());
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("outra.kml"))));
+    EXPECT_EQ(QFileInfo(copy).isFile() || QFileInfo(copy).isSymLink(),
+              c.taken || c.leftBy != LeftBy::EndedRun);
+    if (running > 0) {
+        ::kill(running, SIGKILL);
+        ::waitpid(running, nullptr, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, TakeOver,
+    ::testing::Values(TakeOverCase{"AnEndedRunsWholeCopy", LeftBy::EndedRun, true, false, true},
+                      TakeOverCase{"AnEndedRunsCopyCutShort", LeftBy::EndedRun, false, false, false},
+                      TakeOverCase{"AnEndedRunsLink", LeftBy::EndedRun, true, true, false},
+                      TakeOverCase{"ARunningInstancesCopy", LeftBy::RunningInstance, true, false, false},
+                      TakeOverCase{"AFileNotOnTheRecord", LeftBy::Nobody, true, false, false}),
+    [](const ::testing::TestParamInfo<TakeOverCase>& i) { return std::string(i.param.label); });
 
 } // namespace
 } // namespace census

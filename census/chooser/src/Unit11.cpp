@@ -131,46 +131,46 @@ QString convertLayerToKml(const QString& program, const QString& shp, const QStr
     return {};
 }
 
-// The working copies of the level opened last, which its next opening
-// takes again while they still match their sources.
-QStringList& levelCopies()
-{
-    static QStringList copies;
-    return copies;
-}
-
 } // namespace
 
-void DeleteOtherLevelCopies(const QStringList& kept)
+bool MakeLevelCopies(const QString& dataDir, const QString& folder, const QString& base, QStringList& own)
 {
-    QStringList& copies = levelCopies();
-    for (const QString& c : std::as_const(copies))
-        if (!kept.contains(c, Qt::CaseInsensitive)) DeleteWorkingCopy(c);
-    copies.removeIf([&](const QString& c) { return !kept.contains(c, Qt::CaseInsensitive); });
-}
-
-bool MakeLevelCopies(const QString& dataDir, const QStringList& copies)
-{
-    for (const QString& to : copies) {
-        const QString from = InFolder(dataDir, win::ExtractFileName(to));
+    QList<FileCopy> copies;
+    for (const char* ext : {".shp", ".shx", ".dbf"})
+        copies << FileCopy{InFolder(dataDir, base + QLatin1String(ext)),
+                           InFolder(folder, base + QLatin1String(ext))};
+    for (const FileCopy& c : std::as_const(copies)) {
+        const auto sameAsSource = [&](const QString& copy) { return SameFileContents(copy, c.from); };
+        if (TakeOverEndedRunsCopy(c.to, sameAsSource)) RememberCopySource(c.to, c.from);
+    }
+    SweepDeadWorkingCopies(folder);
+    QList<FileCopy> passing;
+    for (const auto& [from, to] : std::as_const(copies)) {
         // A copy of this run's that is whole and matches its source, as it
-        // was made, is taken again; any other (one cut short by a full disk,
-        // one changed since) is made again. A file there that the program did
-        // not make is taken only when it is its source's, byte for byte, and
-        // is otherwise made whole the same way, staying a file of the folder.
-        if (CopyMatchesSource(to, from)) continue;
-        const bool foreign = win::FileExists(to) && !IsWorkingCopy(to);
-        if (foreign && SameFileContents(from, to)) continue;
+        // was made, is taken as it is; any other of the program's (one cut
+        // short by a full disk, one changed since) is made again.
+        if (CopyMatchesSource(to, from)) {
+            own << to;
+            continue;
+        }
+        if (!win::FileExists(to) || IsWorkingCopy(to)) {
+            passing << FileCopy{from, to};
+            continue;
+        }
+        if (SameFileContents(from, to)) continue;
         int error = 0;
-        if (!CopyWholeFile(from, to, foreign ? WholeFileRole::Kept : WholeFileRole::WorkingCopy, &error)) {
-            DeleteOtherLevelCopies({});
+        if (!CopyWholeFile(from, to, WholeFileRole::Kept, &error)) {
             vcl::ShowMessage(WithWriteError(QStringLiteral("Cancelado"), to, error));
             return false;
         }
-        if (foreign) continue;
-        RememberCopySource(to, from);
-        if (!levelCopies().contains(to, Qt::CaseInsensitive)) levelCopies() << to;
     }
+    const CopiesMade made = CopyWholeFiles(passing, WholeFileRole::PassingCopy);
+    if (!made.done) {
+        vcl::ShowMessage(WithWriteError(QStringLiteral("Cancelado"), made.failed, made.error));
+        return false;
+    }
+    own << made.recorded;
+    for (const FileCopy& c : std::as_const(passing)) RememberCopySource(c.to, c.from);
     return true;
 }
 
@@ -517,16 +517,12 @@ void TForm11::FileListBox1Click(vcl::TObject* Sender)
     if (IsConvertibleSectorKey(GeoFileName) || IsKnownLevel(GeoFileName)) {
         ShownKmlFile.clear();
         const QString target = InFolder(AppDir, BaseFileName);
-        // The copies a run that died left here go first, as its end would
-        // have removed them.
-        SweepDeadWorkingCopies(AppDir);
         DeleteWorkingCopy(target + QStringLiteral(".kml"));
         DeleteWorkingCopy(target + QStringLiteral("A.kml"));
-        // The copies of the level opened before go; this level's stay.
-        QStringList copies;
-        for (const char* ext : {".shp", ".shx", ".dbf"}) copies << target + QLatin1String(ext);
-        DeleteOtherLevelCopies(copies);
-        if (!MakeLevelCopies(DataDir, copies)) {
+        // The layer's copies, which the converter reads.
+        QStringList own;
+        if (!MakeLevelCopies(DataDir, AppDir, BaseFileName, own)) {
+            DeleteWorkingCopies(own);
             before.restore();
             vcl::Screen->SetCursor(vcl::crDefault);
             return;
@@ -544,6 +540,9 @@ void TForm11::FileListBox1Click(vcl::TObject* Sender)
                 QStringLiteral("Conversor ogr2ogr não encontrado: a camada não foi convertida para KML");
         else
             notMade = convertLayerToKml(program, win::resolvePath(target + QStringLiteral(".shp")), kml);
+        // Converted or not, the copies the program made go; a file of the
+        // folder taken as a copy stays.
+        DeleteWorkingCopies(own);
         NoteFileNotMade(kml, notMade);
         if (!notMade.isEmpty()) vcl::ShowMessage(notMade);
     }

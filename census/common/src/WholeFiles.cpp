@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <cerrno>
+
 namespace census {
 
 namespace {
@@ -62,6 +64,28 @@ zufiles::Failure recordFailureOf(int error)
     return zufiles::Failure{error, "the record of temporary files could not be changed"};
 }
 
+// `source`, open, copied whole into `copy`: as long as the source, which
+// did not change meanwhile. The error number, 0 when copied.
+int copyInto(QFile& source, WholeFile& copy)
+{
+    const qint64 size = source.size();
+    bool ok = copy.open();
+    bool sourceWhole = true;
+    QByteArray chunk;
+    while (ok && !source.atEnd()) {
+        chunk = source.read(kCopyChunk);
+        sourceWhole = !chunk.isEmpty();
+        ok = sourceWhole && copy.write(chunk);
+    }
+    ok = ok && copy.commit([&](const QString& temporary) {
+        sourceWhole = QFileInfo(source.fileName()).size() == size;
+        return sourceWhole && QFileInfo(temporary).size() == size;
+    });
+    if (ok) return 0;
+    if (!sourceWhole) return kCopySourceUnread;
+    return copy.error() != 0 ? copy.error() : EIO;
+}
+
 } // namespace
 
 WholeFile::WholeFile(const QString& target, WholeFileRole role)
@@ -69,12 +93,18 @@ WholeFile::WholeFile(const QString& target, WholeFileRole role)
 {
     zufiles::DraftOptions options;
     options.draftName = draftNameFor;
-    // On the record before its first byte; the draft's path is named in the
-    // folder resolved above and is looked up no more.
+    // A passing copy is read at once and deleted by the step that makes it.
+    options.durable = role != WholeFileRole::PassingCopy;
+    // On the record before its first byte (a passing copy's with its
+    // target, by reserveAll); the draft's path is named in the folder
+    // resolved above and is looked up no more.
     options.onDraftNamed = [this](const std::string& draftPath) {
         const QString candidate = QFile::decodeName(QByteArray::fromStdString(draftPath));
-        int error = 0;
-        if (!RememberResolvedCopy(candidate, &error)) return recordFailureOf(error);
+        if (role_ != WholeFileRole::PassingCopy) {
+            int error = 0;
+            if (!RememberResolvedCopy(candidate, &error)) return recordFailureOf(error);
+            onRecord_ = true;
+        }
         temporary_ = candidate;
         return zufiles::Failure{};
     };
@@ -88,9 +118,44 @@ WholeFile::~WholeFile()
 
 bool WholeFile::name() { return draft_->name() || fail(); }
 
-bool WholeFile::reserve() { return name(); }
+QString WholeFile::placedPath() const
+{
+    return QFile::decodeName(QByteArray::fromStdString(draft_->target()));
+}
 
-bool WholeFile::open() { return draft_->create() || fail(); }
+bool WholeFile::reserve() { return reserveAll({this}); }
+
+bool WholeFile::reserveAll(const std::vector<WholeFile*>& files)
+{
+    QStringList passing;
+    std::vector<WholeFile*> unrecorded;
+    for (WholeFile* file : files) {
+        if (!file->name()) return false;
+        if (file->onRecord_) continue;
+        // A file there that the program did not make would go with the copy.
+        const QString placed = file->placedPath();
+        if (QFileInfo::exists(placed) && !IsWorkingCopy(placed)) {
+            file->draft_->failWith(zufiles::systemFailure(EEXIST));
+            return file->fail();
+        }
+        passing << file->temporary_ << placed;
+        unrecorded.push_back(file);
+    }
+    if (unrecorded.empty()) return true;
+    int error = 0;
+    const bool recorded = RememberResolvedCopies(passing, &error);
+    for (WholeFile* file : unrecorded) {
+        if (recorded) {
+            file->onRecord_ = true;
+        } else {
+            file->draft_->failWith(recordFailureOf(error));
+            file->fail();
+        }
+    }
+    return recorded;
+}
+
+bool WholeFile::open() { return (reserve() && draft_->create()) || fail(); }
 
 bool WholeFile::write(const char* data, qint64 size)
 {
@@ -106,8 +171,8 @@ bool WholeFile::close()
 
 bool WholeFile::commit(const std::function<bool(const QString& temporary)>& whole)
 {
-    if (committed_ || temporary_.isEmpty()) return committed_;
-    const QString placed = QFile::decodeName(QByteArray::fromStdString(draft_->target()));
+    if (committed_ || temporary_.isEmpty() || !onRecord_) return committed_;
+    const QString placed = placedPath();
     const bool done = draft_->place([&](const std::string& draftPath) {
         if (whole && !whole(QFile::decodeName(QByteArray::fromStdString(draftPath))))
             return zufiles::Failure{kWrittenNotWhole, "refused by its check"};
@@ -118,15 +183,16 @@ bool WholeFile::commit(const std::function<bool(const QString& temporary)>& whol
     });
     if (!done) return fail();
     committed_ = true;
-    // Renamed: off the record.
-    ForgetResolvedCopy(temporary_);
+    // Renamed: off the record (a passing copy's temporary stays on it with
+    // the copy until both are deleted, sparing the record a change).
+    if (role_ != WholeFileRole::PassingCopy) ForgetResolvedCopy(temporary_);
     return true;
 }
 
 void WholeFile::discard()
 {
     draft_->discard();
-    if (!temporary_.isEmpty()) ForgetResolvedCopy(temporary_);
+    if (!temporary_.isEmpty() && role_ != WholeFileRole::PassingCopy) ForgetResolvedCopy(temporary_);
 }
 
 bool WholeFile::fail()
@@ -146,29 +212,56 @@ bool WriteWholeBytes(const QString& target, const QByteArray& bytes, int* error,
 
 bool CopyWholeFile(const QString& from, const QString& to, WholeFileRole role, int* error)
 {
-    if (error) *error = 0;
-    QFile source(win::resolvePath(from));
-    if (!QFileInfo(source.fileName()).isFile() || !source.open(QIODevice::ReadOnly)) {
-        if (error) *error = kCopySourceUnread;
-        return false;
+    const CopiesMade made = CopyWholeFiles({{from, to}}, role);
+    if (error) *error = made.error;
+    return made.done;
+}
+
+CopiesMade CopyWholeFiles(const QList<FileCopy>& copies, WholeFileRole role)
+{
+    CopiesMade made;
+    // Every source opens before anything is written.
+    std::vector<std::unique_ptr<QFile>> sources;
+    for (const FileCopy& c : copies) {
+        sources.push_back(std::make_unique<QFile>(win::resolvePath(c.from)));
+        if (!QFileInfo(sources.back()->fileName()).isFile() || !sources.back()->open(QIODevice::ReadOnly)) {
+            made.failed = c.to;
+            made.error = kCopySourceUnread;
+            return made;
+        }
     }
-    const qint64 size = source.size();
-    WholeFile copy(to, role);
-    bool ok = copy.open();
-    bool sourceWhole = true;
-    QByteArray chunk;
-    while (ok && !source.atEnd()) {
-        chunk = source.read(kCopyChunk);
-        sourceWhole = !chunk.isEmpty();
-        ok = sourceWhole && copy.write(chunk);
+    std::vector<std::unique_ptr<WholeFile>> files;
+    std::vector<WholeFile*> targets;
+    for (const FileCopy& c : copies) {
+        files.push_back(std::make_unique<WholeFile>(c.to, role));
+        targets.push_back(files.back().get());
     }
-    // Whole: as long as the source, which did not change meanwhile.
-    ok = ok && copy.commit([&](const QString& temporary) {
-        sourceWhole = QFileInfo(source.fileName()).size() == size;
-        return sourceWhole && QFileInfo(temporary).size() == size;
-    });
-    if (error) *error = sourceWhole ? copy.error() : kCopySourceUnread;
-    return ok;
+    const bool reserved = WholeFile::reserveAll(targets);
+    for (qsizetype i = 0; i < copies.size() && made.failed.isEmpty(); ++i) {
+        WholeFile& copy = *files[size_t(i)];
+        if (!reserved && copy.error() == 0) continue; // named, not refused: another was
+        const int why = reserved ? copyInto(*sources[size_t(i)], copy) : copy.error();
+        if (why != 0) {
+            made.failed = copies[i].to;
+            made.error = why;
+        }
+    }
+    // Passing copies went on the record together, when reserved; a working
+    // copy goes on it once made.
+    for (const auto& file : files) {
+        if (role == WholeFileRole::PassingCopy && reserved)
+            made.recorded << file->temporaryPath() << file->placedPath();
+        else if (role == WholeFileRole::WorkingCopy && file->committed())
+            made.recorded << file->placedPath();
+    }
+    made.done = made.failed.isEmpty();
+    if (!made.done) {
+        // All or none of this run's copies.
+        files.clear();
+        DeleteWorkingCopies(made.recorded);
+        made.recorded.clear();
+    }
+    return made;
 }
 
 bool SameFileContents(const QString& a, const QString& b)

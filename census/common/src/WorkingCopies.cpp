@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QHash>
+#include <QMap>
 #include <QSet>
 
 #include <algorithm>
@@ -188,6 +189,30 @@ template <class F> int withRecord(const QString& folder, F change)
     return change(files);
 }
 
+// The names of `exactPaths` inside their records, by the record's folder.
+QMap<QString, QStringList> byRecord(const QStringList& exactPaths)
+{
+    QMap<QString, QStringList> names;
+    for (const QString& path : exactPaths) {
+        const RecordPlace place = placeOfResolved(path);
+        names[place.folder] << place.name;
+    }
+    return names;
+}
+
+// This run's `names` put on the folder's record (`add`) or taken off it, in
+// one change; a record they leave as it was is not written again. The
+// system's error number, 0 when done.
+int changeRecord(const QString& folder, const QStringList& names, bool add)
+{
+    return withRecord(folder, [&](const RecordFiles& files) {
+        const std::vector<CopyRecordLine> before = readRecord(files.record);
+        std::vector<CopyRecordLine> after = before;
+        for (const QString& name : names) after = WithCopy(std::move(after), ThisRun(), name, add);
+        return after == before ? 0 : writeRecord(files.record, after);
+    });
+}
+
 } // namespace
 
 void SetRecordWait(std::chrono::milliseconds wait) { recordLockWait() = wait; }
@@ -238,20 +263,28 @@ bool RememberWorkingCopy(const QString& path, int* error)
 
 bool RememberResolvedCopy(const QString& exactPath, int* error)
 {
-    const RecordPlace place = placeOfResolved(exactPath);
-    // A record outside the data folder is named, before it holds the file,
-    // in the run's own folder and in its hold of the data folder, so that a
-    // start after this run died finds it, whatever its temporary folder.
-    if (place.folder != recordRoot()) {
-        for (const auto& listener : outsideRecordFolderListeners())
-            if (listener) listener(place.folder);
+    return RememberResolvedCopies({exactPath}, error);
+}
+
+bool RememberResolvedCopies(const QStringList& exactPaths, int* error)
+{
+    if (error) *error = 0;
+    for (const auto& [folder, names] : byRecord(exactPaths).asKeyValueRange()) {
+        // A record outside the data folder is named, before it holds the
+        // files, in the run's own folder and in its hold of the data folder,
+        // so that a start after this run died finds it, whatever its
+        // temporary folder.
+        if (folder != recordRoot()) {
+            for (const auto& listener : outsideRecordFolderListeners())
+                if (listener) listener(folder);
+        }
+        const int e = changeRecord(folder, names, true);
+        if (e != 0) {
+            if (error) *error = e;
+            return false;
+        }
     }
-    const int e = withRecord(place.folder, [&](const RecordFiles& files) {
-        return writeRecord(files.record, WithCopy(readRecord(files.record), ThisRun(), place.name, true));
-    });
-    if (error) *error = e;
-    if (e != 0) return false;
-    copies().insert(keyOfResolved(exactPath));
+    for (const QString& path : exactPaths) copies().insert(keyOfResolved(path));
     return true;
 }
 
@@ -259,9 +292,7 @@ void ForgetResolvedCopy(const QString& exactPath)
 {
     if (!copies().remove(keyOfResolved(exactPath))) return;
     const RecordPlace place = placeOfResolved(exactPath);
-    withRecord(place.folder, [&](const RecordFiles& files) {
-        return writeRecord(files.record, WithCopy(readRecord(files.record), ThisRun(), place.name, false));
-    });
+    changeRecord(place.folder, {place.name}, false);
 }
 
 bool IsWorkingCopy(const QString& path) { return copies().contains(key(path)); }
@@ -288,20 +319,21 @@ QStringList WorkingCopyNamesIn(const QString& folder)
     return names;
 }
 
-bool DeleteWorkingCopy(const QString& path)
+bool DeleteWorkingCopy(const QString& path) { return !DeleteWorkingCopies({path}).isEmpty(); }
+
+QStringList DeleteWorkingCopies(const QStringList& paths)
 {
-    const QString k = key(path);
-    if (!copies().contains(k)) return false;
-    copyStamps().remove(k);
-    const bool deleted = win::FileExists(path) && win::DeleteFile(path);
-    if (!win::FileExists(path)) {
+    QStringList deleted, gone;
+    for (const QString& path : paths) {
+        const QString k = key(path);
+        if (!copies().contains(k)) continue;
+        copyStamps().remove(k);
+        if (win::FileExists(path) && win::DeleteFile(path)) deleted << path;
+        if (win::FileExists(path)) continue;
         copies().remove(k);
-        const RecordPlace place = placeOf(path);
-        withRecord(place.folder, [&](const RecordFiles& files) {
-            return writeRecord(files.record,
-                               WithCopy(readRecord(files.record), ThisRun(), place.name, false));
-        });
+        gone << win::resolvePath(path);
     }
+    for (const auto& [folder, names] : byRecord(gone).asKeyValueRange()) changeRecord(folder, names, false);
     return deleted;
 }
 
@@ -318,14 +350,7 @@ QStringList DeleteLayerCopies(const QString& folder, const QString& base, bool w
     return deleted;
 }
 
-QStringList DeleteAllWorkingCopies()
-{
-    QStringList deleted;
-    const QList<QString> all = copies().values();
-    for (const QString& path : all)
-        if (DeleteWorkingCopy(path)) deleted << path;
-    return deleted;
-}
+QStringList DeleteAllWorkingCopies() { return DeleteWorkingCopies(copies().values()); }
 
 void ForgetWorkingCopies()
 {
@@ -384,6 +409,31 @@ void NoteFileNotMade(const QString& path, const QString& why)
 }
 
 QString WhyFileNotMade(const QString& path) { return filesNotMade().value(key(path)); }
+
+bool TakeOverEndedRunsCopy(const QString& path, const std::function<bool(const QString& path)>& whole)
+{
+    const QString exact = win::resolvePath(path);
+    const QFileInfo info(exact);
+    if (IsWorkingCopy(exact) || info.isSymLink() || !info.isFile()) return false;
+    const RecordPlace place = placeOfResolved(exact);
+    bool taken = false;
+    withRecord(place.folder, [&](const RecordFiles& files) {
+        const std::vector<CopyRecordLine> lines = readRecord(files.record);
+        // What a sweep would remove: on the record, and no running instance
+        // holds it.
+        const CopySweep sweep = PlanCopySweep(lines, RunIsAlive);
+        if (!sweep.remove.contains(place.name, Qt::CaseInsensitive) || !whole(exact)) return 0;
+        std::vector<CopyRecordLine> after = sweep.keep;
+        for (const CopyRecordLine& line : lines)
+            if (!RunIsAlive(line.owner) && line.name.compare(place.name, Qt::CaseInsensitive) != 0)
+                after.push_back(line);
+        const int error = writeRecord(files.record, WithCopy(std::move(after), ThisRun(), place.name, true));
+        taken = error == 0;
+        return error;
+    });
+    if (taken) copies().insert(keyOfResolved(exact));
+    return taken;
+}
 
 bool HeldByAnotherRunningCopy(const QString& path)
 {

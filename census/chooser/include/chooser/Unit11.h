@@ -103,14 +103,19 @@ QString ConverterProgram();
 // How long the converter may run before it is stopped, in milliseconds.
 extern int ConverterTimeoutMs;
 
-// The working copies of an opened level's layer (`copies`, in the
-// application folder, each made from the file of its name in `dataDir`):
-// a copy this run made that still matches its source is taken again, any
-// other is made whole anew; they stay until another level is opened or the
-// run ends. False, with "Cancelado" and why said, when one cannot be made
-// (the level's copies then go).
-bool MakeLevelCopies(const QString& dataDir, const QStringList& copies);
-// The copies of the level opened before go, but those in `kept`.
-void DeleteOtherLevelCopies(const QStringList& kept);
+// The working copies of the layer `base` (its ".shp", ".shx" and ".dbf")
+// made in `folder` (the application folder) from those in `dataDir`, for its
+// conversion. First the copies that runs which died left there whole (the
+// same bytes as their sources) are taken over as they are, and the rest of
+// what such runs left in `folder` goes, as their end would have removed it.
+// Then, for each file: a copy of this run's there that is whole and still
+// matches its source is taken as it is, not copied again; a file there that
+// the program did not make is taken when it is its source's byte for byte,
+// and is otherwise made whole the same way, staying a file of the folder;
+// every other copy is made whole anew, as a passing copy. `own` receives
+// this run's files the copies stand on the record with, which the opening
+// deletes after the conversion (DeleteWorkingCopies), whether or not it went
+// well. False, with "Cancelado" and why said, when a copy cannot be made.
+bool MakeLevelCopies(const QString& dataDir, const QString& folder, const QString& base, QStringList& own);
 
 } // namespace census

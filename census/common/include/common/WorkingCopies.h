@@ -41,6 +41,10 @@ bool RememberWorkingCopy(const QString& path, int* error = nullptr);
 // The same for a path that is already this machine's own (a draft's, named
 // in a resolved folder): no component is looked up again.
 bool RememberResolvedCopy(const QString& exactPath, int* error = nullptr);
+// The same for several such paths, put on their record in one change (one
+// change per record when they stand on several); false, with the error, when
+// one record cannot be written (the records written before keep theirs).
+bool RememberResolvedCopies(const QStringList& exactPaths, int* error = nullptr);
 // Takes a file of this run's off its record once it is gone (a draft
 // removed or renamed), for a path that is already this machine's own.
 void ForgetResolvedCopy(const QString& exactPath);
@@ -52,6 +56,9 @@ QStringList WorkingCopyNamesIn(const QString& folder);
 // Deletes the file when the program made it; returns whether it was deleted.
 // A file of this run's that is no longer there just leaves the record.
 bool DeleteWorkingCopy(const QString& path);
+// The same for several files, taken off their record in one change; a file
+// the program did not make is never touched. Returns the files deleted.
+QStringList DeleteWorkingCopies(const QStringList& paths);
 // The working copies of layer `base` in `folder`: only when its "<base>.KML"
 // is there, that file and then ("A.KML" with `withAreaKml`) ".shp", ".shx"
 // and ".dbf" of the same name, each when the program made it. Returns the
@@ -92,6 +99,11 @@ std::function<bool(const CopyOwner&)> AliveUnlessEndedRun(const std::optional<Co
 // record and names that would leave the folder are never touched.
 QStringList SweepDeadWorkingCopies(const QString& folder,
                                    const std::optional<CopyOwner>& onlyRun = std::nullopt);
+// A file that runs no longer running left, on the record as theirs alone,
+// that is still whole (a plain file, not a link, that `whole` accepts)
+// becomes this run's as it is, in one change of the record; returns whether
+// it did. Any other file is left to the sweep.
+bool TakeOverEndedRunsCopy(const QString& path, const std::function<bool(const QString& path)>& whole);
 // Whether the file is a working copy of another running instance.
 bool HeldByAnotherRunningCopy(const QString& path);
 // A file the program could not make where it makes it (a level's KML at

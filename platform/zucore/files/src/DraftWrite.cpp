@@ -48,9 +48,10 @@ std::string followedTarget(const std::string& path)
 }
 
 // A file system that keeps nothing to flush answers fsync so: no failure.
-int syncError(int fd)
+// A file that need not outlive its step is not synced.
+int syncError(int fd, bool durable)
 {
-    if (::fsync(fd) == 0) return 0;
+    if (!durable || ::fsync(fd) == 0) return 0;
     return errno == EINVAL || errno == EROFS ? 0 : errno;
 }
 
@@ -62,6 +63,25 @@ void syncFolder(const std::string& folder)
     if (fd < 0) return;
     (void)::fsync(fd);
     ::close(fd);
+}
+
+// A file another writer made by its name: a plain file (a link is not
+// followed) that closes without error, synced when `durable`.
+Failure checkWrittenFile(const std::string& path, bool durable)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0)
+            error = errno;
+        else if (!S_ISREG(st.st_mode))
+            error = EINVAL;
+        else
+            error = syncError(fd, durable);
+        if (::close(fd) != 0 && error == 0) error = errno;
+    }
+    return error == 0 ? Failure{} : systemFailure(error);
 }
 
 } // namespace
@@ -211,7 +231,7 @@ bool DraftFile::syncAndClose()
         int error = 0;
         if (std::fflush(stream_) != 0) error = errno;
         if (error == 0 && std::ferror(stream_)) error = EIO;
-        if (error == 0) error = syncError(fd_);
+        if (error == 0) error = syncError(fd_, options_.durable);
         if (std::fclose(stream_) != 0 && error == 0) error = errno;
         stream_ = nullptr;
         fd_ = -1;
@@ -219,7 +239,7 @@ bool DraftFile::syncAndClose()
         return error == 0 || fail(systemFailure(error));
     }
     if (fd_ >= 0) {
-        int error = syncError(fd_);
+        int error = syncError(fd_, options_.durable);
         if (::close(fd_) != 0 && error == 0) error = errno;
         fd_ = -1;
         if (failure_.failed()) return fail(failure_);
@@ -227,7 +247,7 @@ bool DraftFile::syncAndClose()
     }
     if (failure_.failed()) return fail(failure_);
     // Another writer made the draft by its name.
-    Failure synced = syncWrittenFile(draft_);
+    Failure synced = checkWrittenFile(draft_, options_.durable);
     return !synced.failed() || fail(std::move(synced));
 }
 
@@ -257,7 +277,7 @@ bool DraftFile::place(const DraftCheck& check)
     }
     placed_ = true;
     draft_.clear();
-    syncFolder(folderOfPath(target_));
+    if (options_.durable) syncFolder(folderOfPath(target_));
     return true;
 }
 
@@ -273,22 +293,7 @@ void DraftFile::discard()
     draft_.clear();
 }
 
-Failure syncWrittenFile(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    int error = fd < 0 ? errno : 0;
-    if (fd >= 0) {
-        struct stat st {};
-        if (::fstat(fd, &st) != 0)
-            error = errno;
-        else if (!S_ISREG(st.st_mode))
-            error = EINVAL;
-        else
-            error = syncError(fd);
-        if (::close(fd) != 0 && error == 0) error = errno;
-    }
-    return error == 0 ? Failure{} : systemFailure(error);
-}
+Failure syncWrittenFile(const std::string& path) { return checkWrittenFile(path, true); }
 
 Failure writeWholeFile(const std::string& path, const void* bytes, std::size_t size,
                        const DraftOptions& options)

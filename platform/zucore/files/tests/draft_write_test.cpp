@@ -1,6 +1,9 @@
 // The one write of a whole file: a draft beside the target, renamed when
-// whole; a link written through; the mode kept or the umask's; a failure
-// with its system reason and nothing left behind.
+// whole; a link written through; the mode kept or the umask's; the draft and
+// its folder on the disk unless the file need not outlive its step; a
+// failure with its system reason and nothing left behind.
+#include "synced_files.h"
+
 #include <zufiles/DraftWrite.h>
 #include <zufiles/FileMove.h>
 
@@ -128,19 +131,80 @@ TEST_F(DraftFolder, AWriteThatCannotBeMadeOrIsRefusedSaysWhyAndLeavesTheTargetAs
 
 TEST_F(DraftFolder, ADraftAnotherWriterFilledByItsNameIsPlacedOnlyWhenAPlainFile)
 {
-    zufiles::DraftFile reserved(at("table.dbf"));
-    ASSERT_TRUE(reserved.name());
-    EXPECT_FALSE(fs::exists(reserved.draftPath()));
-    std::ofstream(reserved.draftPath()) << "filled";
-    ASSERT_TRUE(reserved.place()) << reserved.failure().text;
-    EXPECT_EQ(draftContentsOf(at("table.dbf")), "filled");
+    // Whether or not the file must reach the disk.
+    for (const bool durable : {true, false}) {
+        SCOPED_TRACE(durable ? "durable" : "not durable");
+        zufiles::DraftOptions options;
+        options.durable = durable;
+        zufiles::DraftFile reserved(at("table.dbf"), options);
+        ASSERT_TRUE(reserved.name());
+        EXPECT_FALSE(fs::exists(reserved.draftPath()));
+        std::ofstream(reserved.draftPath()) << "filled";
+        ASSERT_TRUE(reserved.place()) << reserved.failure().text;
+        EXPECT_EQ(draftContentsOf(at("table.dbf")), "filled");
 
-    zufiles::DraftFile linked(at("other.dbf"));
-    ASSERT_TRUE(linked.name());
-    fs::create_symlink(at("table.dbf"), linked.draftPath());
-    EXPECT_FALSE(linked.place());
-    EXPECT_EQ(names(), std::vector<std::string>{"table.dbf"});
+        zufiles::DraftFile linked(at("other.dbf"), options);
+        ASSERT_TRUE(linked.name());
+        fs::create_symlink(at("table.dbf"), linked.draftPath());
+        EXPECT_FALSE(linked.place());
+        EXPECT_EQ(names(), std::vector<std::string>{"table.dbf"});
+    }
 }
+
+// A file must outlive the step that writes it (durable) or need not: the
+// draft and, after the rename, its folder are synced only for the first; a
+// draft written here and one another writer filled by its name alike.
+struct SyncCase {
+    const char* label;
+    bool durable;
+    bool byAnotherWriter;
+};
+
+void PrintTo(const SyncCase& c, std::ostream* os) { *os << c.label; }
+
+class DraftSync : public DraftFolder, public testing::WithParamInterface<SyncCase> {};
+
+TEST_P(DraftSync, OnlyAFileThatMustOutliveItsStepReachesTheDisk)
+{
+    const SyncCase& c = GetParam();
+    const std::string folder = fs::canonical(path).string();
+    const std::string target = folder + "/copy.shp";
+    std::string draft;
+    const zufilestest::SyncedFiles synced = zufilestest::syncedWhile([&] {
+        zufiles::DraftOptions options;
+        options.durable = c.durable;
+        zufiles::DraftFile file(target, options);
+        if (c.byAnotherWriter) {
+            if (!file.name()) return false;
+            std::ofstream(file.draftPath()) << "shapes";
+        } else if (!file.create() || !file.write(std::string("shapes"))) {
+            return false;
+        }
+        return file.place();
+    });
+    if (!synced.caught) GTEST_SKIP() << "this system cannot catch a process's syncs";
+    ASSERT_TRUE(synced.stepDone);
+    EXPECT_EQ(draftContentsOf(target), "shapes");
+    EXPECT_EQ(names(), std::vector<std::string>{"copy.shp"});
+    if (c.durable) {
+        // The draft under its own name, then the folder that holds the rename.
+        ASSERT_EQ(synced.paths.size(), 2u);
+        EXPECT_EQ(fs::path(synced.paths[0]).parent_path().string(), folder);
+        EXPECT_NE(synced.paths[0], target);
+        EXPECT_EQ(synced.paths[1], folder);
+    } else {
+        EXPECT_TRUE(synced.paths.empty()) << synced.paths.front();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, DraftSync,
+                         testing::Values(SyncCase{"Durable", true, false},
+                                         SyncCase{"NotDurable", false, false},
+                                         SyncCase{"DurableByAnotherWriter", true, true},
+                                         SyncCase{"NotDurableByAnotherWriter", false, true}),
+                         [](const testing::TestParamInfo<SyncCase>& i) {
+                             return std::string(i.param.label);
+                         });
 
 TEST_F(DraftFolder, AMoveThatKeepsWhatIsThereRefusesATakenName)
 {

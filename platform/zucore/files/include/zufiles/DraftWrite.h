@@ -14,6 +14,8 @@
 // - The draft's name is the caller's (DraftOptions::draftName); by default
 //   ".<name>.<process>-<count>.part" (unfinishedDraftTarget knows it).
 // - A failure carries the system's error number and its text.
+// - The draft and its folder are synced unless the caller says the file
+//   need not outlive the step that writes it (DraftOptions::durable).
 #pragma once
 
 #include "zufiles/Failure.h"
@@ -35,6 +37,12 @@ struct DraftOptions {
     // made (the caller records it to sweep it after a crash); a failure it
     // returns ends the write.
     std::function<Failure(const std::string& draftPath)> onDraftNamed;
+    // Whether the draft and, once it took the target's name, its folder are
+    // synced to the disk. False only for a file that the step that writes it
+    // reads at once and removes again: it is still written whole and checked
+    // before it takes its name, but a crash of the system may lose it (the
+    // caller's record of its files sweeps what is left).
+    bool durable = true;
 };
 
 // The default draft name: ".<name>.<process>-<count>.part" (".zu.<process>-<count>.part"
