@@ -1,10 +1,17 @@
 # Fails when a program or library keeps MOST_BYTES or more of thread-local storage: each thread
 # the process makes gets its own copy of every loaded object's TLS segment, which the C library
 # clears when the thread starts. The segment's size is the memory size of its TLS program
-# header (readelf -lW).
+# header (readelf -lW). A file that was not built (a build of some targets only) is left out;
+# the check fails when none was built.
 # cmake -DREADELF=... -DMOST_BYTES=... -DFILES=a;b -P CheckThreadStorage.cmake
 set(large "")
+set(checked 0)
 foreach(file IN LISTS FILES)
+  if(NOT EXISTS ${file})
+    message(STATUS "thread storage: ${file} is not built, left out")
+    continue()
+  endif()
+  math(EXPR checked "${checked} + 1")
   execute_process(COMMAND ${READELF} -lW ${file} RESULT_VARIABLE result OUTPUT_VARIABLE headers
                   ERROR_VARIABLE err)
   if(NOT result EQUAL 0)
@@ -21,5 +28,7 @@ endforeach()
 if(large)
   message(FATAL_ERROR "thread storage of ${MOST_BYTES} bytes or more, which every thread clears:${large}")
 endif()
-list(LENGTH FILES count)
-message(STATUS "thread storage: each of the ${count} files keeps less than ${MOST_BYTES} bytes")
+if(checked EQUAL 0)
+  message(FATAL_ERROR "thread storage: none of the files is built:\n  ${FILES}")
+endif()
+message(STATUS "thread storage: each of the ${checked} files built keeps less than ${MOST_BYTES} bytes")
