@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <optional>
 
 namespace Qel::Sg {
 
@@ -213,11 +214,6 @@ Qel::Gfx::zuVertexArray* rectVertices(zuGeometry* rect, uint32_t format)
     return va;
 }
 
-float windowAspectOf(const zuVisualContext* vc)
-{
-    return vc && vc->getWindowHeight() > 0 ? float(vc->getWindowWidth()) / float(vc->getWindowHeight()) : 0.f;
-}
-
 } // namespace
 
 // ---- settings -----------------------------------------------------------------------------------
@@ -277,6 +273,16 @@ float zuDOFShader::verticalFromHorizontal(float horizontal, float aspect)
     return 2.f * std::atan(std::tan(0.5f * horizontal * kDegreesToRadians) / aspect) / kDegreesToRadians;
 }
 
+std::optional<zuDOFShader::FieldOfView> zuDOFShader::resolveFieldOfView(float horizontal, float vertical,
+                                                                        float aspect)
+{
+    const bool hasHorizontal = horizontal > 0.f, hasVertical = vertical > 0.f;
+    if (hasHorizontal && hasVertical) return FieldOfView{horizontal, vertical};
+    if (!(hasHorizontal || hasVertical) || aspect <= 0.f) return std::nullopt;
+    if (hasVertical) return FieldOfView{horizontalFromVertical(vertical, aspect), vertical};
+    return FieldOfView{horizontal, verticalFromHorizontal(horizontal, aspect)};
+}
+
 // ---- set-up -------------------------------------------------------------------------------------
 
 void zuDOFShader::destroySharedAttrs() { Shared::drop(); }
@@ -333,21 +339,21 @@ zuGeometry* zuDOFShader::getFullScreenRect() { return Shared::member(&SharedAttr
 
 zuGeometry* zuDOFShader::getQuadRect() { return Shared::member(&SharedAttrs::_pQuadTexRect); }
 
-void zuDOFShader::setSmallFieldOfView(int width, int height, int& pw, int& ph)
+void zuDOFShader::setSmallFieldOfView(int width, int height, const FieldOfView& angles, int& pw, int& ph)
 {
     const int w = int(float(width) / _fBlurriness), h = int(float(height) / _fBlurriness);
     pw = roundUpToPowerOfTwo(w);
     ph = roundUpToPowerOfTwo(h);
     const float ratioW = w > 0 ? float(pw) / float(w) : 1.f, ratioH = h > 0 ? float(ph) / float(h) : 1.f;
-    _fSmallHFOV = ratioW * _fHFOV;
-    _fSmallVFOV = ratioH * _fVFOV;
+    _fSmallHFOV = ratioW * angles.horizontal;
+    _fSmallVFOV = ratioH * angles.vertical;
 }
 
-void zuDOFShader::setRDSizes(int width, int height)
+void zuDOFShader::setRDSizes(int width, int height, const FieldOfView& angles)
 {
     SharedAttrs& a = *Shared::get();
     int pw = 0, ph = 0;
-    setSmallFieldOfView(width, height, pw, ph);
+    setSmallFieldOfView(width, height, angles, pw, ph);
     a._pFrameBufferRD->setWidth(width);
     a._pFrameBufferRD->setHeight(height);
     for (zuRenderDestinationAttr* rd : {a._pFarTexRD, a._pBlurredTexRD}) {
@@ -395,9 +401,12 @@ bool zuDOFShader::setupAttrs(zuCommonTraversal* traversal)
     a.setupKey = key;
     a._bNotSetup = false;
     _bChanged = true;
+    // Both angles, the missing one from the other and the shader's own
+    // aspect ratio.
+    const std::optional<FieldOfView> angles = resolveFieldOfView(_fHFOV, _fVFOV, _fAspectRatio);
     if (targets.made && targets.key == key) {
         int pw = 0, ph = 0;
-        if (targets.ok) setSmallFieldOfView(key.width, key.height, pw, ph);
+        if (targets.ok && angles) setSmallFieldOfView(key.width, key.height, *angles, pw, ph);
         return a._bSetupOK = targets.ok;
     }
     targets.made = true;
@@ -406,21 +415,21 @@ bool zuDOFShader::setupAttrs(zuCommonTraversal* traversal)
     // The clip distances and the focus between them.
     if (_fNearClip <= 0.f || _fFarClip <= _fNearClip || _fFocusRange < _fNearClip || _fFocusRange > _fFarClip)
         return false;
-    // A window to draw into, and an angle to start from.
+    if (!angles) return false;
+    // A window to draw into.
     if (!vc || key.width <= 0 || key.height <= 0) return false;
-    if (_fHFOV <= 0.f && _fVFOV <= 0.f) return false;
-    setRDSizes(key.width, key.height);
+    setRDSizes(key.width, key.height, *angles);
     targets.ok = a._bSetupOK = true;
     return true;
 }
 
-void zuDOFShader::setupProjMats(float windowAspect)
+void zuDOFShader::setupProjMats()
 {
-    const float aspect = _fAspectRatio > 0.f ? _fAspectRatio : windowAspect;
-    if (_fHFOV <= 0.f)
-        _fHFOV = horizontalFromVertical(_fVFOV, aspect);
-    else if (_fVFOV <= 0.f)
-        _fVFOV = verticalFromHorizontal(_fHFOV, aspect);
+    const std::optional<FieldOfView> angles = resolveFieldOfView(_fHFOV, _fVFOV, _fAspectRatio);
+    // Drawn only after a set-up that took these settings.
+    if (!angles) return;
+    _fHFOV = angles->horizontal;
+    _fVFOV = angles->vertical;
     const float h = _fHFOV * kDegreesToRadians, v = _fVFOV * kDegreesToRadians;
     const float projectionAspect = std::tan(0.5f * h) / std::tan(0.5f * v);
     const float sharpFar = _fFocusRange + (_fFocusRange - _fNearClip) * _fBlurriness * 0.01f;
@@ -456,7 +465,7 @@ void zuDOFShader::shade(zuCommonTraversal* t)
         return;
     }
     zuVisualContext* vc = t->getVisualContext();
-    if (_bChanged) setupProjMats(windowAspectOf(vc));
+    if (_bChanged) setupProjMats();
     SharedAttrs& a = *Shared::get();
     a._pFullClear->setColor(vc->getClearColor());
     a._pFullClear->setDepth(vc->getClearDepth());

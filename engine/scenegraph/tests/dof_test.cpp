@@ -1,7 +1,8 @@
 // Depth of field: blur targets sized to powers of two from the window,
-// the angles and projections, plain drawing when the effect cannot run,
-// the order of the passes, a set-up redone on resize and retried after a
-// failure, and the camera that drives the shader.
+// the angles from the shader's settings and the projections, plain
+// drawing when the effect cannot run, the order of the passes, a set-up
+// redone on resize and retried after a failure, and the camera that
+// drives the shader.
 #include "render_fixture.h"
 
 #include <zusg/zuDOFShader.h>
@@ -95,17 +96,56 @@ TEST_F(DepthOfField, MissingAngleAndProjectionAspectComeFromTheTangents)
     shader->getFieldOfView(&h, &v);
     EXPECT_NEAR(h, 75.18f, 0.01f);
     EXPECT_FALSE(shader->getChanged());
-    // Both projections keep the window's proportions.
+    // Both projections keep the shader's proportions.
     for (auto* p : {zuDOFShader::getSharpProjection(), zuDOFShader::getFarProjection()}) {
         const zuMatrix44f& m = p->getMatrix();
         EXPECT_NEAR(m[1][1] / m[0][0], 4.f / 3.f, 1e-4f);
     }
-    // Without an aspect of its own the window's is taken (1024 / 768).
-    shader->setAspectRatio(zuDOFShader::kNotSet);
-    shader->setFieldOfView(90.f, zuDOFShader::kNotSet);
-    drawn();
-    shader->getFieldOfView(&h, &v);
-    EXPECT_NEAR(std::tan(0.5f * h * 0.017453292f) / std::tan(0.5f * v * 0.017453292f), 4.f / 3.f, 1e-4f);
+}
+
+// The angles come from the shader's settings alone: a missing one from the
+// other and the shader's own aspect ratio, never from the window's shape
+// (1024 x 768 here); without an aspect ratio both must be set, or the
+// children are drawn plainly. The blur target's angles (ratios 1 and
+// 512 / 384) are taken from both angles, the derived one included.
+TEST_F(DepthOfField, TheAnglesComeFromTheShadersSettingsAlone)
+{
+    constexpr float kNone = zuDOFShader::kNotSet;
+    struct Case {
+        const char* name;
+        float h, v, aspect;
+        bool effect;
+        float drawnH, drawnV; // the angles drawn with, when the effect runs
+    };
+    const Case cases[] = {
+        {"neither angle, an aspect ratio", kNone, kNone, 4.f / 3.f, false, 0, 0},
+        {"neither angle nor an aspect ratio", kNone, kNone, kNone, false, 0, 0},
+        {"only horizontal, without an aspect ratio", 90.f, kNone, kNone, false, 0, 0},
+        {"only vertical, without an aspect ratio", kNone, 60.f, kNone, false, 0, 0},
+        {"only horizontal, an aspect ratio of 2", 90.f, kNone, 2.f, true, 90.f, 53.130f},
+        {"only vertical, an aspect ratio of 4/3", kNone, 60.f, 4.f / 3.f, true, 75.178f, 60.f},
+        {"both, without an aspect ratio", 90.f, 30.f, kNone, true, 90.f, 30.f},
+        {"both, an aspect ratio that does not change them", 90.f, 30.f, 4.f / 3.f, true, 90.f, 30.f},
+    };
+    const float verticalRatio = 512.f / 384.f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shader->setFieldOfView(c.h, c.v);
+        shader->setAspectRatio(c.aspect);
+        const std::vector<std::string> drawnMarks = marks(drawn());
+        EXPECT_EQ(zuDOFShader::getSetupOK(), c.effect);
+        if (!c.effect) {
+            EXPECT_EQ(drawnMarks, std::vector<std::string>{"geo:a"});
+            continue;
+        }
+        EXPECT_EQ(drawnMarks.size(), 7u);
+        float h = 0, v = 0;
+        shader->getFieldOfView(&h, &v);
+        EXPECT_NEAR(h, c.drawnH, 1e-3f);
+        EXPECT_NEAR(v, c.drawnV, 1e-3f);
+        EXPECT_NEAR(shader->getSmallHFOV(), c.drawnH, 1e-3f);
+        EXPECT_NEAR(shader->getSmallVFOV(), c.drawnV * verticalRatio, 1e-3f);
+    }
 }
 
 TEST_F(DepthOfField, PassesRunFarBlurCompositeNear)

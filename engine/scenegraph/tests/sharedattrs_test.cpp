@@ -45,6 +45,7 @@ zuSmartPointer<zuGroup> makeDepthOfField()
     shader->setNearFarClip(1.f, 1000.f);
     shader->setFocusRange(50.f);
     shader->setFieldOfView(-1.f, 60.f);
+    shader->setAspectRatio(4.f / 3.f);
     return shader;
 }
 

@@ -9,7 +9,9 @@
 #   non-zero and leaves no file (nor a cut one, nor a temporary one);
 # - a load of an empty URL, an install folder that is not there or holds no
 #   back end, a model inside an archive inside an archive and a folder named
-#   like an archive are each said with what to do.
+#   like an archive are each said with what to do;
+# - a model that tells no size (a kernel file) is refused past its small
+#   bound, and a regular model beyond that bound loads.
 #
 #   check_files.sh VIEWER_HOST ZUOPT ZUB_FILE MODELS_DIR WORK_DIR [fly]
 # (fly: the flight simulator is built, so the HUD image is written too.)
@@ -78,6 +80,14 @@ expect 2 "viewer-host: the settings file $work/zero.ini: Is a device, not a file
     "$host" --settings "$work/zero.ini" --frames 0
 expect 2 "viewer-host: --load: the URL is empty; name a model's file or URL" "${viewer[@]}" --load '' --cache "$work/cache"
 expect 2 "viewer-host: --install: /nonexistent is not a folder" "${viewer[@]}" --install /nonexistent --frames 0
+# A model that tells no size and never ends is refused after the small bound
+# such a file is read to; a regular model beyond that bound still loads.
+expect 1 'error /proc/self/pagemap: Could not read file: "/proc/self/pagemap" cannot be read: it is too large: it tells no size and holds more than the 1 MiB such a file may hold.' \
+    "${viewer[@]}" --cache "$work/cache" --load /proc/self/pagemap
+{ cat "$models/cube.dae"; printf '<!--'; head -c 3M /dev/zero | tr '\0' ' '; printf -- '-->\n'; } > "$work/large.dae"
+expect 0 "" "${viewer[@]}" --cache "$work/cache" --load "$work/large.dae"
+grep -q "^summary target 1 $work/large.dae: nodes [0-9]*, geometries 1, triangles 12," "$work/out.txt" ||
+    { cat "$work/out.txt"; fail "the large model did not load"; }
 mkdir "$work/empty-install"
 expect 1 "$work/empty-install/morvane/ogl/libZUSg.so: cannot open shared object file" \
     "${viewer[@]}" --install "$work/empty-install" --frames 0

@@ -9,14 +9,18 @@
 // the last). Their set-up follows the
 // visual context: it is redone when the context, its window size or the
 // drawn shader's settings change, and a failed set-up is tried again at
-// the next change. Missing angles and the aspect come from the window:
-// the projection aspect is the ratio of the tangents of the half angles.
+// the next change. A missing angle comes from the other and the shader's
+// own aspect ratio; without an aspect ratio both angles must be set, else
+// the set-up fails and the children are drawn plainly. The projection
+// aspect is the ratio of the tangents of the half angles.
 #pragma once
 
 #include <zucore/zuAttr.h>
 #include <zucore/zuWeakPointer.h>
 #include <zusg/zuCommonTraversal.h>
 #include <zusg/zuSceneInfo.h>
+
+#include <optional>
 
 namespace Qel::Sg {
 
@@ -51,6 +55,16 @@ public:
     // the tangents of the half angles.
     static float horizontalFromVertical(float vertical, float aspect);
     static float verticalFromHorizontal(float horizontal, float aspect);
+    // The horizontal and vertical angles (degrees) a set-up draws with.
+    struct FieldOfView {
+        float horizontal;
+        float vertical;
+    };
+    // Both angles from the settings (an angle or aspect ratio of 0 or
+    // less is not set): both as given, or the missing one from the other
+    // and the aspect ratio; none when neither is set, or when one is
+    // missing and the aspect ratio too.
+    static std::optional<FieldOfView> resolveFieldOfView(float horizontal, float vertical, float aspect);
 
     // Draws the children with the effect (plainly when it is off, the
     // blurriness is at most 1 or the set-up fails).
@@ -58,8 +72,9 @@ public:
     // The shared set-up for this shader in the traversal's visual context;
     // false when the settings or the context do not allow it.
     bool setupAttrs(zuCommonTraversal* traversal);
-    // The two perspective projections (near part, far part).
-    void setupProjMats(float windowAspect);
+    // Both angles (the missing one derived) and the two perspective
+    // projections (near part, far part).
+    void setupProjMats();
 
     // ---- shared state (tests) ----
     // The shared attributes, the one-time set-up flags and each visual
@@ -105,8 +120,9 @@ protected:
     friend class zuDOFCamera;
     // The small angles for a window of that size; answers the sides of the
     // blur targets (powers of two).
-    void setSmallFieldOfView(int width, int height, int& targetWidth, int& targetHeight);
-    void setRDSizes(int width, int height);
+    void setSmallFieldOfView(int width, int height, const FieldOfView& angles, int& targetWidth,
+                             int& targetHeight);
+    void setRDSizes(int width, int height, const FieldOfView& angles);
     // Pushes the attributes as overrides, runs `draw`, pops them.
     template <class F> void withOverrides(zuCommonTraversal* t, std::initializer_list<zuAttr*> attrs, F draw);
 
@@ -134,7 +150,7 @@ public:
 
     // The shader takes the camera's focus, blurriness, horizontal angle and
     // clip distances and the aspect ratio kShaderAspectRatio; the vertical
-    // angle comes from the window.
+    // angle comes from the two.
     void activate() override;
     void deactivate() override;
 

@@ -1,10 +1,12 @@
 #include "nuvra/net/fetcher.h"
 
 #include <chrono>
+#include <cstdint>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <zucore/zuReference.h>
+#include <zufiles/NamedRead.h>
 
 #include "nuvra/net/fetch_source.h"
 #include "nuvra/net/web_table.h"
@@ -24,6 +26,7 @@ std::shared_ptr<WebTable> currentTable()
 }
 
 const QString kFileScheme = QStringLiteral("file");
+constexpr std::uint64_t kBytesPerMiB = std::uint64_t(1) << 20;
 
 } // namespace
 
@@ -129,6 +132,10 @@ QString Fetcher::ErrorText(int error)
     case kIsPipe: return QStringLiteral("it is a named pipe, not a file");
     case kIsSocket: return QStringLiteral("it is a socket, not a file");
     case kIsDevice: return QStringLiteral("it is a device, not a file");
+    case kTooLargeUntold:
+        return QStringLiteral(
+                   "it is too large: it tells no size and holds more than the %1 MiB such a file may hold")
+            .arg(zufiles::kUntoldSizeBound / kBytesPerMiB);
     default: return QStringLiteral("it cannot be fetched");
     }
 }

@@ -1,9 +1,12 @@
 #include <QFile>
 #include <cerrno>
+#include <cstdint>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zucore/zuReference.h>
+#include <zufiles/NamedRead.h>
 
 #include "sources.h"
 
@@ -22,7 +25,7 @@ int notAFileError(mode_t mode)
 
 } // namespace
 
-int openLocalFile(const QString& path, const QString& beneath, int& failure)
+int openLocalFile(const QString& path, const QString& beneath, int& failure, qint64* toldBytes)
 {
     const std::string file = QFile::encodeName(path).toStdString();
     const int fd = beneath.isNull()
@@ -51,6 +54,7 @@ int openLocalFile(const QString& path, const QString& beneath, int& failure)
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (toldBytes) *toldBytes = qint64(status.st_size);
     failure = Fetcher::kNone;
     return fd;
 }
@@ -59,25 +63,34 @@ int readLocalFile(const QString& path, const QString& beneath, qint64 maxBytes,
                   const std::atomic<bool>& canceled, QByteArray& bytes)
 {
     int failure = Fetcher::kNone;
-    const int fd = openLocalFile(path, beneath, failure);
+    qint64 told = 0;
+    const int fd = openLocalFile(path, beneath, failure, &told);
     if (fd < 0) return failure;
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return Fetcher::kReadFailed;
-    }
-    if (file.size() > maxBytes) return Fetcher::kTooLarge;
+    // The one read of a named file: a file that tells no size (a kernel
+    // file) is read only up to its small bound.
+    const zufiles::ReadBound bound{"file", std::uint64_t(maxBytes > 0 ? maxBytes : 0),
+                                   [&canceled](std::string& why) {
+                                       if (!canceled.load(std::memory_order_acquire)) return false;
+                                       why = "the fetch was stopped";
+                                       return true;
+                                   }};
     bytes.clear();
-    // Room for a terminating byte that a reader of the bytes may add.
-    bytes.reserve(file.size() + 1);
-    for (;;) {
-        if (canceled.load(std::memory_order_acquire)) return Fetcher::kStopped;
-        const QByteArray chunk = file.read(kReadChunk);
-        if (chunk.isEmpty()) break;
-        bytes += chunk;
-        if (bytes.size() > maxBytes) return Fetcher::kTooLarge; // the file grew meanwhile
-    }
-    return file.error() == QFileDevice::NoError ? Fetcher::kNone : Fetcher::kReadFailed;
+    const zufiles::Failure read =
+        zufiles::readOpenedFile(fd, bound,
+                                zufiles::ReadTarget{[&bytes](std::uint64_t toldBytes) {
+                                                        // Room for a terminating byte that a reader of the
+                                                        // bytes may add.
+                                                        bytes.reserve(qsizetype(toldBytes) + 1);
+                                                    },
+                                                    [&bytes](const char* piece, std::size_t count) {
+                                                        bytes.append(piece, qsizetype(count));
+                                                    }});
+    if (!read.failed()) return Fetcher::kNone;
+    bytes.clear();
+    if (read.error == EFBIG)
+        return told <= 0 && bound.mostBytes > zufiles::kUntoldSizeBound ? Fetcher::kTooLargeUntold
+                                                                        : Fetcher::kTooLarge;
+    return read.error == ECANCELED ? Fetcher::kStopped : Fetcher::kReadFailed;
 }
 
 } // namespace nuvra::net::detail

@@ -11,8 +11,9 @@ constexpr qint64 kReadChunk = 64 * 1024;
 
 // A local file (an archive's, for an entry) opened for reading, beneath the
 // folder `beneath` when it is not null (FetchSource::beneath): a descriptor
-// of a regular file, or -1 with the error in `failure`.
-int openLocalFile(const QString& path, const QString& beneath, int& failure);
+// of a regular file, or -1 with the error in `failure`. `toldBytes` gets
+// the size the file system tells (0 for a kernel file).
+int openLocalFile(const QString& path, const QString& beneath, int& failure, qint64* toldBytes = nullptr);
 int readLocalFile(const QString& path, const QString& beneath, qint64 maxBytes,
                   const std::atomic<bool>& canceled, QByteArray& bytes);
 int readArchiveEntry(const QString& archive, const QString& beneath, const QString& entry, qint64 maxBytes,

@@ -97,6 +97,47 @@ TEST_F(FetcherFilesTest, LocalFilesAndTheirFailures)
     ::close(sock);
 }
 
+// A file that tells no size (a kernel file) is read only up to a small
+// bound, whatever the fetch's own; a file that tells its size is read to
+// the fetch's bound.
+TEST_F(FetcherFilesTest, AFileThatTellsNoSizeIsReadOnlyUpToASmallBound)
+{
+    constexpr qint64 kMiB = qint64(1) << 20;
+    const QByteArray large(3 * kMiB, 'x');
+    writeFile(path("large.dae"), large);
+    struct Case {
+        QString url;
+        qint64 maxBytes;
+        int error;
+        const char* holds; // found in the bytes read
+    };
+    const Case cases[] = {
+        {"/proc/self/pagemap", 0, Fetcher::kTooLargeUntold, ""},
+        // A fetch's bound below the small one holds.
+        {"/proc/self/pagemap", 4096, Fetcher::kTooLarge, ""},
+        {"/proc/self/status", 0, Fetcher::kNone, "Name:"},
+        {path("large.dae"), 0, Fetcher::kNone, "xxx"},
+        {path("large.dae"), 3 * kMiB - 1, Fetcher::kTooLarge, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString() + " within " + std::to_string(c.maxBytes));
+        RefPtr<Fetcher> f = fetchAndWait(c.url, c.maxBytes);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->getError(), c.error);
+        const QByteArray read(f->getBytes(), f->getSize());
+        if (c.error != Fetcher::kNone) {
+            EXPECT_TRUE(read.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(read.contains(c.holds));
+        if (c.url == path("large.dae")) {
+            EXPECT_EQ(read, large);
+        }
+    }
+    EXPECT_EQ(Fetcher::ErrorText(Fetcher::kTooLargeUntold),
+              "it is too large: it tells no size and holds more than the 1 MiB such a file may hold");
+}
+
 TEST_F(FetcherFilesTest, ArchiveEntriesAreLookedUpNeverTurnedIntoPaths)
 {
     const QByteArray dae("<COLLADA/>"), big(4096, 'x');

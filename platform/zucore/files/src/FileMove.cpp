@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,18 +46,23 @@ Failure copyAcross(const std::string& from, const std::string& to)
     Failure failure;
     const int in = openRegularFile(from, failure);
     if (in < 0) return failure;
+    // The copy's own buffer, gone with it: no thread keeps one.
+    const std::unique_ptr<char[]> piece(new (std::nothrow) char[kMovePiece]);
+    if (!piece) {
+        ::close(in);
+        return systemFailure(ENOMEM);
+    }
     DraftFile copy(to);
     bool ok = copy.create();
-    static thread_local char piece[kMovePiece];
     while (ok) {
-        const ssize_t n = ::read(in, piece, sizeof piece);
+        const ssize_t n = ::read(in, piece.get(), kMovePiece);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             copy.failWith(systemFailure(errno));
             break;
         }
         if (n == 0) break;
-        ok = copy.write(piece, std::size_t(n));
+        ok = copy.write(piece.get(), std::size_t(n));
     }
     ::close(in);
     if (ok && copy.place()) return {};

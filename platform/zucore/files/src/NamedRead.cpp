@@ -103,6 +103,16 @@ Failure readNamedFile(const std::string& path, const ReadBound& bound, std::stri
 Failure readOpenedFile(int fd, const ReadBound& bound, std::string& out)
 {
     out.clear();
+    const Failure failure = readOpenedFile(
+        fd, bound,
+        ReadTarget{[&out](std::uint64_t told) { out.reserve(std::size_t(told)); },
+                   [&out](const char* bytes, std::size_t count) { out.append(bytes, count); }});
+    if (failure.failed()) out.clear();
+    return failure;
+}
+
+Failure readOpenedFile(int fd, const ReadBound& bound, const ReadTarget& out)
+{
     Failure failure;
     long long told = 0;
     if (keepRegularFile(fd, failure, &told) < 0) return failure;
@@ -119,8 +129,9 @@ Failure readOpenedFile(int fd, const ReadBound& bound, std::string& out)
         untold.mostBytes = most;
         untold.kindName = bound.kindName + " that tells no size";
     }
-    out.reserve(std::size_t(told > 0 ? told : 0));
+    if (out.makeRoom) out.makeRoom(std::uint64_t(told > 0 ? told : 0));
     char piece[kReadPiece];
+    std::uint64_t read = 0;
     std::uint64_t sinceLook = 0;
     for (;;) {
         if (bound.stop && sinceLook >= kStopCheckBytes) {
@@ -138,15 +149,15 @@ Failure readOpenedFile(int fd, const ReadBound& bound, std::string& out)
             break;
         }
         if (n == 0) break;
-        if (std::uint64_t(n) > most - out.size()) {
+        if (std::uint64_t(n) > most - read) {
             failure = tooLargeFailure(told <= 0 ? untold : bound);
             break;
         }
         out.append(piece, std::size_t(n));
+        read += std::uint64_t(n);
         sinceLook += std::uint64_t(n);
     }
     ::close(fd);
-    if (failure.failed()) out.clear();
     return failure;
 }
 

@@ -218,6 +218,28 @@ TEST_F(DraftFolder, AMoveThatKeepsWhatIsThereRefusesATakenName)
     EXPECT_EQ(names(), std::vector<std::string>{"b"});
 }
 
+// A move to another file system copies the bytes (more than one piece of
+// the copy) through a draft, then removes the original.
+TEST_F(DraftFolder, AMoveToAnotherFileSystemCopiesEveryByteAndRemovesTheOriginal)
+{
+    const fs::path other = fs::path("/dev/shm") / ("zufiles_move_test-" + std::to_string(::getpid()));
+    struct stat here {
+    }, there{};
+    if (::stat("/dev/shm", &there) != 0 || ::stat(path.c_str(), &here) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    std::string bytes(std::size_t(5) << 19, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7 + i / 4096);
+    std::ofstream(other, std::ios::binary) << bytes;
+    const zufiles::Failure moved = zufiles::moveFile(other.string(), at("moved.bin"));
+    std::error_code ec;
+    const bool originalLeft = fs::exists(other, ec);
+    fs::remove(other, ec);
+    ASSERT_FALSE(moved.failed()) << moved.text;
+    EXPECT_FALSE(originalLeft);
+    EXPECT_TRUE(draftContentsOf(at("moved.bin")) == bytes);
+    EXPECT_EQ(names(), std::vector<std::string>{"moved.bin"});
+}
+
 TEST(DraftNames, AStoppedWritersDraftIsKnownByItsName)
 {
     const std::string draft = zufiles::defaultDraftName("out.zub", 0);

@@ -9,6 +9,7 @@
 
 #include "zufiles/Failure.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -46,6 +47,18 @@ Failure readNamedFile(const std::string& path, const ReadBound& bound, std::stri
 // The same for a file opened already (without waiting, so that a pipe
 // opened at once is refused as what it is): `fd` is taken and closed.
 Failure readOpenedFile(int fd, const ReadBound& bound, std::string& out);
+
+// Where a read puts the bytes of a file, for a reader that keeps them in
+// its own container: told once, before any byte, the size the file system
+// tells (0 when it tells none) to make room, then given each piece read.
+// After a failure what it was given is the caller's to drop.
+struct ReadTarget {
+    std::function<void(std::uint64_t toldBytes)> makeRoom;
+    std::function<void(const char* bytes, std::size_t count)> append;
+};
+
+// readOpenedFile into a target of the caller's: the same checks and bounds.
+Failure readOpenedFile(int fd, const ReadBound& bound, const ReadTarget& out);
 
 // The refusal of a file beyond its bound.
 Failure tooLargeFailure(const ReadBound& bound, long long toldBytes = -1);

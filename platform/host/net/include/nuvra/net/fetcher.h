@@ -95,6 +95,8 @@ public:
         kIsPipe,         // a local name that is a named pipe (fifo), not a file
         kIsSocket,       // a local name that is a socket, not a file
         kIsDevice,       // a local name that is a device, not a file
+        kTooLargeUntold, // a local file that tells no size (a kernel file) holds more than the small
+                         // bound such a file is read to (zufiles::kUntoldSizeBound)
     };
     static constexpr int kMaxRedirects = 5;
     static constexpr int kDefaultTimeoutMs = 60000;
