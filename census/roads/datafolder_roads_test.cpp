@@ -61,8 +61,11 @@ QStringList recordedNames(const QString& folder)
     QFile record(folder + QLatin1Char('/') + kRecord);
     QStringList names;
     if (!record.open(QIODevice::ReadOnly)) return names;
+    // A line: the run (its process, its start and, written since, its boot),
+    // then the file's name.
     for (const QByteArray& line : record.readAll().split('\n'))
-        if (line.count('\t') == 2) names << QString::fromUtf8(line.mid(line.lastIndexOf('\t') + 1));
+        if (const qsizetype tabs = line.count('\t'); tabs == 2 || tabs == 3)
+            names << QString::fromUtf8(line.mid(line.lastIndexOf('\t') + 1));
     names.sort();
     return names;
 }
