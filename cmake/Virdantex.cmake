@@ -20,6 +20,15 @@ function(virdantex_add_test name)
   # compiled without optimisation (-O0) in optimised builds: they are most of what the build
   # compiles, and -O0 compiles them with about three quarters of the processor time of -O1.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O0>)
+  # In a unity batch each test source is included by the batch file, so gcc takes it for a header and
+  # warns (-Wsubobject-linkage) of every test class derived from a fixture of the source's unnamed
+  # namespace: gtest defines its TEST_F and TEST_P classes outside that namespace. The source compiled
+  # on its own (a build without batches, sources_alone) does not warn, and such a class is defined in
+  # one source only. The batches of the tests switch that warning off; program code keeps it.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD_CODE_BEFORE_INCLUDE [=[
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
+#endif]=])
   # The processes of one census test program share a temporary folder of their own, so another
   # test program running beside them is never taken for a run that ended. The program sets it
   # itself: the discovered tests' properties take one value each, so ENVIRONMENT holds one

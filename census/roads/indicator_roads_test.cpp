@@ -144,8 +144,9 @@ TEST_F(IndicatorRoads, TheWindowShowsItsLevelYearAndFiveSlotsWhole)
             const auto slot = st.control(kIndicator, name);
             ASSERT_TRUE(slot) << text(name) << " is not shown";
             for (const Element& e : shown)
-                if (e.name != name && e.name.startsWith(QLatin1String("Memo")))
+                if (e.name != name && e.name.startsWith(QLatin1String("Memo"))) {
                     EXPECT_FALSE(e.rect.intersects(slot->rect)) << text(e.name) << " covers " << text(name);
+                }
         }
     }
     // The note box of the clicked variable leaves the list's scroll bar free.

@@ -564,7 +564,9 @@ void RoadTest::typeHere(const QString& window, const QString& edit, const QStrin
     ASSERT_TRUE(focused) << text(session->error());
     const QString before = focused->control(window, edit).value_or(Element()).text;
     const QString wanted = replace ? s : before + s;
-    if (replace) ASSERT_TRUE(session->key(QStringLiteral("ctrl+a")));
+    if (replace) {
+        ASSERT_TRUE(session->key(QStringLiteral("ctrl+a")));
+    }
     ASSERT_TRUE(session->type(s));
     // A letter outside the keyboard's map is typed through a passing change
     // of the map, which the program may read too late and lose the letter:

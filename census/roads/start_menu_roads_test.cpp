@@ -47,7 +47,7 @@ TEST_F(StartMenuRoads, TheStartMenuShowsItsMenuBarAndItsThemesBringTheChooserBac
     ASSERT_TRUE(window) << text(st.summary());
     const QImage image = shot(QStringLiteral("start-menu"));
     ASSERT_FALSE(image.isNull());
-    for (const QString caption :
+    for (const QString& caption :
          {QStringLiteral("Consulta"), QStringLiteral("Demo"), QStringLiteral("Ajuda")}) {
         const auto entry = st.find([&](const Element& e) {
             return isStartMenuAction(e) && QString(e.text).remove(QLatin1Char('&')) == caption;

@@ -636,7 +636,9 @@ TEST_P(GlobeViewerExit, TheStartEndsWithNothingWrittenOrStartedAfterTheExit)
     onWait = nullptr;
     EXPECT_EQ(waits, c.waits);
     EXPECT_EQ(int(win::viewerProcess().pids().size()), c.viewers);
-    if (c.endAtWait == 0) EXPECT_FALSE(QFile::exists(app.path(QStringLiteral("teste_municipioA.kml"))));
+    if (c.endAtWait == 0) {
+        EXPECT_FALSE(QFile::exists(app.path(QStringLiteral("teste_municipioA.kml"))));
+    }
     EXPECT_EQ(PaintedKmlShown, 0);
     EXPECT_EQ(PlainKmlShown, 0);
 }

@@ -347,7 +347,9 @@ TEST_P(ImportMissingLayer, CancelledNamesTheFileAndWhatToDo)
     const MissingLayerCase& c = GetParam();
     const QString file = QStringLiteral("ind_Brasilmunicipio10") + QString::fromLatin1(c.extension);
     ASSERT_TRUE(QFile::remove(app.path(file)));
-    if (c.folderInItsPlace) ASSERT_TRUE(QDir().mkpath(app.path(file)));
+    if (c.folderInItsPlace) {
+        ASSERT_TRUE(QDir().mkpath(app.path(file)));
+    }
     writeCsv(outside("m.csv"), {"4314902;1"});
     const auto before = folderSums(app.root);
     Naming naming{{"A"}, {"u"}};

@@ -18,7 +18,9 @@ TEST(ShippedFileProblem, AMissingFileOrAFolderInItsPlaceIsNamedWithWhatToDo)
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("padrao1.kml"));
     for (bool folder : {false, true}) {
-        if (folder) ASSERT_TRUE(QDir().mkpath(file));
+        if (folder) {
+            ASSERT_TRUE(QDir().mkpath(file));
+        }
         const QString why = ShippedFileProblem(file);
         EXPECT_TRUE(why.contains(QStringLiteral("padrao1.kml"))) << why.toStdString();
         EXPECT_TRUE(why.contains(QDir::toNativeSeparators(dir.path()))) << why.toStdString();

@@ -51,8 +51,9 @@ TEST_P(WriteProblemWords, SayWhyAndWhatToDo)
     const QString words = WriteProblemText(check);
     EXPECT_TRUE(words.contains(QString::fromUtf8(c.says))) << words.toStdString();
     EXPECT_TRUE(words.contains(QString::fromUtf8(c.advice))) << words.toStdString();
-    if (c.problem != WriteProblem::ReadOnlyFile && c.problem != WriteProblem::IsFolder)
+    if (c.problem != WriteProblem::ReadOnlyFile && c.problem != WriteProblem::IsFolder) {
         EXPECT_TRUE(words.contains(QStringLiteral("/dados")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Problems, WriteProblemWords, ::testing::ValuesIn(kWordsCases),

@@ -189,7 +189,7 @@ void SpeedButton36Click(TForm1&, vcl::TObject* Sender)
     vcl::Screen->SetCursor(vcl::crDefault);
 }
 
-void SpeedButton39Click(TForm1& form, vcl::TObject* Sender)
+void SpeedButton39Click(TForm1&, vcl::TObject* Sender)
 {
     if (MapPainted != 1) {
         vcl::ShowMessage(QStringLiteral("Opção disponível somente com cartograma pintado"));

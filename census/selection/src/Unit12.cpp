@@ -301,7 +301,7 @@ void Tform12::askLayerName()
     Form48->ShowModal();
 }
 
-void Tform12::runBuilder(SelectionBuilder builder, vcl::TObject* sender)
+void Tform12::runBuilder(SelectionBuilder builder, vcl::TObject*)
 {
     if (builder != SelectionBuilder::Key && StringGrid7->Cell(1, 0).isEmpty()) return;
     if (Visible()) Close();

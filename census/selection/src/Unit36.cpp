@@ -207,7 +207,7 @@ void TForm36::Button3Click(vcl::TObject*)
     rebuildMembers();
 }
 
-void TForm36::SpeedButton1Click(vcl::TObject* Sender)
+void TForm36::SpeedButton1Click(vcl::TObject*)
 {
     if (StringGrid7->Cell(1, 0).isEmpty()) return;
     if (MapPainted != 1) {

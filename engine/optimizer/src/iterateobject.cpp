@@ -12,7 +12,11 @@ using namespace Qel::Core;
 namespace {
 // Child lists kept for reuse at most (the walk's depth rarely passes it).
 constexpr size_t kSpareListLimit = 64;
+} // namespace
 
+// What a walk holds has names of this file's own, not file-local ones:
+// zuIterateObject::WalkState, a class the header declares, keeps it.
+namespace iterate_walk {
 // The addresses of the objects met: an open-addressing table (linear
 // probing, at most three quarters full), so that marking an object
 // allocates nothing but the table's growth.
@@ -62,7 +66,7 @@ struct MetObjects {
         nullMet = false;
     }
 };
-} // namespace
+} // namespace iterate_walk
 
 // Where the children of each path object are: for an object listed by the
 // library's own traversal, a run of `held` (the runs follow the path's
@@ -73,7 +77,7 @@ struct zuIterateObject::WalkState {
         int first = 0;
         int count = kInList;
     };
-    MetObjects met;
+    iterate_walk::MetObjects met;
     std::vector<Level> levels; // one per entry of _cachedChildList
     std::vector<zuSmartPointer<zuObject>> held;
     // Child lists no one else holds, left by objects the walk is done with.

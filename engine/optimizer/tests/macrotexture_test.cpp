@@ -458,10 +458,14 @@ TEST(MacroPages, TheOutputNameStaysInTheOutputsFolder)
         if (configured) out += run(pass, scene);
         EXPECT_NE(out.find(c.says), std::string::npos) << out;
         EXPECT_EQ(log->getWarningCount() > warningsBefore, !c.says.empty()) << out;
-        if (!c.written.empty()) EXPECT_TRUE(std::filesystem::is_regular_file(dir.file(c.written))) << out;
+        if (!c.written.empty()) {
+            EXPECT_TRUE(std::filesystem::is_regular_file(dir.file(c.written))) << out;
+        }
         // The image is the run's: a run that ends without its output takes it away.
         pass->getInterface()->removeFilesMadeForOutput();
-        if (!c.written.empty()) EXPECT_FALSE(std::filesystem::exists(dir.file(c.written))) << out;
+        if (!c.written.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(dir.file(c.written))) << out;
+        }
         EXPECT_FALSE(std::filesystem::exists(dir.file("escape.png")));
         EXPECT_FALSE(std::filesystem::exists(dir.file("out/nodir")));
     }

@@ -183,8 +183,9 @@ void expectLayoutInsideTheFile(TTable& t, qsizetype fileSize)
         << t.FieldCount() << " fields, " << t.RecordCount() << " records of " << recordBytes << " bytes";
     for (t.First(); !t.Eof(); t.Next())
         for (int i = 0; i < t.FieldCount(); ++i)
-            if (t.Fields[i].DataType() == TFieldType::ftString)
+            if (t.Fields[i].DataType() == TFieldType::ftString) {
                 EXPECT_LE(t.Fields[i].AsString().size(), t.Fields[i].Size()) << "field " << i;
+            }
 }
 
 // Bytes changed at random in the header and field descriptions (and files

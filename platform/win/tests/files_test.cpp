@@ -187,7 +187,7 @@ TEST_F(FilesTest, AWholeFileWriteThatFillsTheDiskLeavesTheFileThatWasThere)
         EXPECT_EQ(QDir(root).entryList(QDir::Files | QDir::Hidden),
                   QStringList{QStringLiteral("legenda.pdf")});
     }
-    ASSERT_TRUE(win::writeWholeFile(QStringLiteral("X:\LEGENDA.pdf"), QByteArray(4000, 'y')));
+    ASSERT_TRUE(win::writeWholeFile(QStringLiteral("X:\\LEGENDA.pdf"), QByteArray(4000, 'y')));
     EXPECT_EQ(readFile(file), QByteArray(4000, 'y'));
 }
 

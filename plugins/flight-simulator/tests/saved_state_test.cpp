@@ -219,7 +219,9 @@ TEST_P(RestoreFailure, AFlightThatCannotStartIsSaidAndNotFlown)
     EXPECT_EQ(other.hasRestorableState(), !c.refusedByTheProbe);
     EXPECT_EQ(other.restoreState(), c.restores);
     EXPECT_EQ(other.isFlying(), c.restores);
-    if (c.refusedByTheProbe) EXPECT_EQ(other.getIntegrator(), nullptr); // no aircraft loaded
+    if (c.refusedByTheProbe) {
+        EXPECT_EQ(other.getIntegrator(), nullptr); // no aircraft loaded
+    }
     if (!c.reason) {
         EXPECT_TRUE(env.prompt.warned.isEmpty()) << env.prompt.warned.join('\n').toStdString();
         return;

@@ -322,9 +322,10 @@ TEST_P(DiskCacheUnwritable, TheWriteSaysOnceWhyTheModelIsNotKept)
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "The converted model is not kept in the disk cache: " + reason + ".");
     EXPECT_FALSE(QFileInfo(path).isFile());
-    if (QFileInfo(loader->cacheFolder()).isDir())
+    if (QFileInfo(loader->cacheFolder()).isDir()) {
         EXPECT_EQ(QDir(loader->cacheFolder()).entryList(QDir::Files | QDir::Hidden), QStringList())
             << "no temporary file is left";
+    }
     EXPECT_EQ(loader->memoryCacheSize(), 0) << "nothing is kept under the path of a file not written";
 }
 

@@ -168,7 +168,9 @@ TEST(HostileReferences, MissingReferenceIsReportedOncePerRunAsAnError)
               1);
     EXPECT_EQ(notices.count("daeLIBXMLResolver"), 0);
     for (const RecordedNotices::Failure& f : notices.failures)
-        if (f.message.find("#nothing") != std::string::npos) EXPECT_EQ(f.code, 0) << f.message;
+        if (f.message.find("#nothing") != std::string::npos) {
+            EXPECT_EQ(f.code, 0) << f.message;
+        }
 }
 
 // The text of a hostile document kept in tests/data/hostile/.

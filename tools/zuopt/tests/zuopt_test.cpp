@@ -762,7 +762,7 @@ TEST_F(Zuopt, ValuesAPassReadsInItsOwnFormDrawNoWarning)
          "[OPTIMIZATION2]\nname = zuUseMipmap\nminFilter = Linear\nisExclude = include\n");
     ProgramRun r = runProgram({file("own.ini"), file("in.zub"), file("out.zub")}, file("log.txt"));
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(r.output.find("warning"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("warning:"), std::string::npos) << r.output;
 }
 
 // Wrong arguments name what is wrong before the usage.

@@ -70,8 +70,8 @@ struct ToolPanelButton {
     vcl::TSpeedButton** button;
     QString name;
     int left = 0;
-    QString caption;
-    QString hint;
+    QString caption{};
+    QString hint{};
 };
 // The toolbar panel across the window's top (`Panel1`) with its buttons, made
 // in the order given.

@@ -44,8 +44,8 @@ inline constexpr qint64 kDataFolderHoldMaxBytes = 1 << 16;
 struct HoldRecord {
     CopyOwner run;
     std::vector<CopyOwner> viewers; // the globe viewers it started
-    QString tempFolder;             // where its run folder and area folders are
-    QStringList recordFolders;      // folders whose records of working copies hold its files
+    QString tempFolder{};           // where its run folder and area folders are
+    QStringList recordFolders{};    // folders whose records of working copies hold its files
     bool operator==(const HoldRecord&) const = default;
 };
 // The hold's text: the run's mark (common/RunFolders.h), then a

@@ -99,15 +99,19 @@ private:
     int paintedPercent_ = -1;
 };
 
+// The gauge's mirror: each refresh draws a new percentage at once.
+std::unique_ptr<ControlView> mirrorGauge(TControl& c, QWidget* parent)
+{
+    auto* gauge = new GaugeWidget(static_cast<TGauge&>(c), parent);
+    return makeWidgetMirror(c, gauge, [gauge](TControl&, QWidget*) { gauge->progressChanged(); });
+}
+
 } // namespace
 
 const MirrorFactory imageMirror = [](TControl& c, QWidget* parent) -> std::unique_ptr<ControlView> {
     return makeWidgetMirror(c, new ImageWidget(static_cast<TImage&>(c), parent));
 };
 
-const MirrorFactory gaugeMirror = [](TControl& c, QWidget* parent) -> std::unique_ptr<ControlView> {
-    auto* gauge = new GaugeWidget(static_cast<TGauge&>(c), parent);
-    return makeWidgetMirror(c, gauge, [gauge](TControl&, QWidget*) { gauge->progressChanged(); });
-};
+const MirrorFactory gaugeMirror = mirrorGauge;
 
 } // namespace vcl::qt

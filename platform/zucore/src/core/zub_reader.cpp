@@ -111,7 +111,9 @@ bool zuContentReader::readRef(zuObject*& o, zuMetaObject* expected)
 
 // ---- ZUB reader ------------------------------------------------------------------------------------
 
-namespace {
+// What a read holds has names of this file's own, not file-local ones:
+// zuZUBFile::Reader, a class the header declares, keeps it.
+namespace zub_read {
 struct FileField {
     zuStringRef name;
     zuFieldKind kind;
@@ -145,7 +147,10 @@ struct ReadState {
     // of records + k).
     std::vector<uint32_t>* referenced = nullptr;
 };
+} // namespace zub_read
+using namespace zub_read;
 
+namespace {
 bool decodeRef(uint32_t code, zuObject*& o, void* ctx)
 {
     auto* st = static_cast<ReadState*>(ctx);
@@ -301,7 +306,9 @@ void dismantle(std::vector<zuSmartPointer<zuObject>>& objects)
     zub::dismantle(raw);
     objects.clear();
 }
+} // namespace
 
+namespace zub_read {
 struct Cursor {
     const unsigned char* p;
     const unsigned char* end;
@@ -341,7 +348,7 @@ struct Cursor {
         return true;
     }
 };
-} // namespace
+} // namespace zub_read
 
 // One read of a file's bytes into a ZUB file, in steps: the header and its
 // checksum; the class table; the external references; the object records;

@@ -29,18 +29,22 @@ void zuContentWriter::writeString(const char* s, size_t n)
 
 void zuContentWriter::writeRef(const zuObject* o) { writeU32(_enc ? _enc(o, _ctx) : 0); }
 
-namespace {
+// What a write holds has a name of this file's own, not a file-local one:
+// zuZUBFile::Writer, a class the header declares, keeps it.
+namespace zub_write {
 struct WriteState {
     zuObjectNumbering numbering;                                 // the objects written, in order
     std::unordered_map<const zuObject*, uint32_t> externalIndex; // object -> external k
     std::vector<std::pair<std::string, std::string>> externals;
     std::unordered_map<const zuObject*, std::pair<std::string, std::string>> externalNames;
 };
+} // namespace zub_write
 
+namespace {
 uint32_t encodeRef(const zuObject* o, void* ctx)
 {
     if (!o) return 0;
-    auto* st = static_cast<WriteState*>(ctx);
+    auto* st = static_cast<zub_write::WriteState*>(ctx);
     if (const uint32_t k = st->numbering.find(o); k != zuObjectNumbering::kNone) return k + 1;
     if (st->externalNames.empty()) return 0;
     auto ext = st->externalNames.find(o);
@@ -438,7 +442,7 @@ private:
     zuZUBFile& _file;
     bool _measuring;
     zuZUBBlockCopier* _copier;
-    WriteState _st;
+    zub_write::WriteState _st;
     std::vector<zuObject*> _roots;
     std::vector<std::string> _rootNames;
     std::vector<zuObject*> _stack;

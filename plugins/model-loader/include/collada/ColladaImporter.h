@@ -39,7 +39,7 @@ class ImportNotices;
 // loader's run: no file written, the engine's reports routed, geometry built.
 struct RunOptions {
     // The master file the write pass writes the scene to; empty: none.
-    QString outputFileName;
+    QString outputFileName{};
     // The engine's reports raised on the importing thread go to the notices;
     // without it only when the importer setting reportIndividualExportErrors
     // reads 0.

@@ -47,13 +47,13 @@ struct FetchSource {
     // address in its brackets) and the port. A location that the web
     // library reads as another server is not fetched (kBadUrl), and
     // redirects are judged against this server.
-    QString scheme;
-    QString host;
+    QString scheme{};
+    QString host{};
     int port = 0;
     // kLocalFile: the folder (ending in "/") the file (the archive, for a
     // member) was held to; it is opened beneath it (zuOpenBeneath), so that
     // a link changed meanwhile reaches nothing outside. Null: none.
-    QString beneath;
+    QString beneath{};
 };
 
 struct FetchParams {
