@@ -5,7 +5,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+
+namespace zufiles {
+class DraftSet;
+}
 
 namespace Qel::Core {
 
@@ -172,6 +177,37 @@ inline bool zuWriteWholeFile(const char* fileName, const std::string& bytes, std
 {
     return zuWriteWholeFile(fileName, bytes.data(), bytes.size(), reason);
 }
+// Holds the files written whole on this thread while it lives (zuFile
+// opened "w" or "wb", zuWriteWholeFile and every writer on them, such as
+// the ZUB and image writers): each waits as a draft beside its file, whole
+// and synced, while the file keeps what it held. place() gives the drafts
+// their files' names, in the order written, once the work that wrote them
+// succeeded; a holder that ends without place() removes them, so that a
+// failed piece of work leaves every file as it was. A second write of one
+// file replaces its earlier draft, and a file read meanwhile reads as it
+// was. For a run that writes several files that belong together (zuopt:
+// the files its passes write beside the output, then the output). Holders
+// nest on a thread: the innermost holds.
+class zuHeldWrites {
+public:
+    zuHeldWrites();
+    ~zuHeldWrites();
+    zuHeldWrites(const zuHeldWrites&) = delete;
+    zuHeldWrites& operator=(const zuHeldWrites&) = delete;
+
+    // Places the drafts held, and holds no more. False, with `reason` (when
+    // given) naming the file that could not take its place and why ("F
+    // cannot take the place of the file: Is a directory"): the drafts after
+    // it are removed, and the files placed before it keep their new bytes.
+    bool place(std::string* reason = nullptr);
+    // How many files wait to be placed.
+    size_t held() const;
+
+private:
+    std::unique_ptr<zufiles::DraftSet> _drafts;
+    zufiles::DraftSet* _outer;
+};
+
 // The name of the file whose unfinished write a file of the name `name`
 // holds (the temporary file of a program that stopped while it wrote):
 // "out.zub" for ".out.zub.4242-7.part"; empty for any other name.
