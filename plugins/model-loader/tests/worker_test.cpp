@@ -8,6 +8,7 @@
 #include <zlib.h>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "import_fixture.h"
 #include "loader_fixture.h"
 #include "worker_fixture.h"
+#include "nuvra/resource_dictionary.h"
 #include "nuvra/system.h"
 #include "zip_writer.h"
 
@@ -377,6 +379,46 @@ TEST_F(WorkerTest, CancelDuringTheImportEndsInLoadAbortedWithNothingAttached)
     ASSERT_TRUE(queueLoad(url, target));
     ASSERT_TRUE(waitForLoadCount(2));
     EXPECT_EQ(observer.count("finished"), 1);
+    dropUnderHostLock(target);
+}
+
+// The host's texture dictionary of a load, which the import takes over and
+// lets go of once it is done, right before the disk cache file is written:
+// this one cancels the load then.
+struct CancelingDictionary : nuvra::ResourceDictionary {
+    std::function<void()> onRelease;
+    ~CancelingDictionary() override
+    {
+        if (onRelease) onRelease();
+    }
+};
+
+// A cancel that comes after the import, as the disk cache file is about to
+// be written, is taken: no cache file (nor a draft of one) is left, nothing
+// is attached or kept in memory, and the load ends canceled. The next load
+// of the model converts and caches it.
+TEST_F(WorkerTest, ACancelAsTheCacheFileIsWrittenLeavesNoFileAndNothingAttached)
+{
+    auto target = makeTarget();
+    auto* dictionary = new CancelingDictionary;
+    dictionary->onRelease = [this, &target] { loader->cancel(target.get()); };
+    const QString url = writeModel("cube.dae", QByteArray::fromStdString(cubeDocument()));
+    ASSERT_TRUE(queueLoad(url, target, true, dictionary));
+    ASSERT_TRUE(waitForLoadCount(1));
+    std::vector<std::string> ends;
+    for (const auto& n : observer.notices())
+        if (n.kind == "failed" || n.kind == "finished") ends.push_back(n.kind + " " + std::to_string(n.code));
+    EXPECT_EQ(ends, (std::vector<std::string>{"failed 2"}));
+    EXPECT_EQ(QDir(loader->cacheFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(childCount(target), 0);
+    EXPECT_EQ(loader->memoryCacheSize(), 0);
+
+    observer.clear();
+    ASSERT_TRUE(queueLoad(url, target, true));
+    ASSERT_TRUE(waitForEnds(1));
+    EXPECT_EQ(observer.count("finished"), 1);
+    EXPECT_EQ(diskCacheFiles(loader->cacheFolder()), 1);
+    EXPECT_EQ(childCount(target), 1);
     dropUnderHostLock(target);
 }
 
