@@ -9,6 +9,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <iterator>
+
 using namespace shell_test;
 
 namespace {
@@ -181,6 +183,26 @@ TEST_F(SimulatorDialogTest, ARefusedMasterFileIsSaidWithItsReasonAndNoDialogIsSh
     EXPECT_TRUE(env.prompt.shown[0].endsWith("key dt (line 5 in " + env.folder() +
                                              "volantra.ini): should be >= 0.0001"))
         << env.prompt.shown[0].toStdString();
+}
+
+// Every request for a flight in one run gets the refused master file's
+// message again, whichever start it asks for, and no start dialog.
+TEST_F(SimulatorDialogTest, ARefusedMasterFileIsSaidAtEveryRequestForAFlight)
+{
+    QByteArray text = sampleMasterConfig();
+    text.replace("dt = 0.01", "dt = 1e-9");
+    env.write("volantra.ini", text);
+    MasterConfig::DeleteSingleton();
+    runner.answer = choose(&VolantraStartDlg::radioPlaneSR22, &VolantraStartDlg::radioPosAirport);
+    const int requests[] = {0, 0, 3, 1}; // the dialog twice, an airport start, a start from the view
+    for (int request : requests) sim.enter(request, -1);
+    EXPECT_EQ(runner.runs, 0);
+    ASSERT_EQ(env.prompt.shown.size(), std::size(requests)) << env.prompt.shown.join("\n").toStdString();
+    for (const QString& shown : env.prompt.shown)
+        EXPECT_TRUE(
+            shown.endsWith("key dt (line 5 in " + env.folder() + "volantra.ini): should be >= 0.0001"))
+            << shown.toStdString();
+    EXPECT_EQ(VolantraStats::GetSingleton()->enterVT.get(), 0);
 }
 
 TEST_F(SimulatorDialogTest, AnAirportStartWithoutTheDialogUsesTheDefaultLocation)
