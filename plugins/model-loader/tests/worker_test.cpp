@@ -22,12 +22,44 @@
 #include "import_fixture.h"
 #include "loader_fixture.h"
 #include "worker_fixture.h"
-#include "nuvra/resource_dictionary.h"
 #include "nuvra/system.h"
 #include "zip_writer.h"
 
 using namespace collada;
 using namespace collada::fixtures;
+
+// A geometry node that calls a function when it is written into a file: the
+// loader writes a converted model out only for its disk cache file.
+class zuTestWrittenGeometry : public Qel::Sg::zuGeometry {
+    ZU_DECLARE_CLASS(zuTestWrittenGeometry)
+public:
+    static const std::function<void()>* onWrite;
+    void preWrite() override
+    {
+        if (onWrite) (*onWrite)();
+        Qel::Sg::zuGeometry::preWrite();
+    }
+};
+const std::function<void()>* zuTestWrittenGeometry::onWrite = nullptr;
+ZU_CLASS(zuTestWrittenGeometry, Qel::Sg::zuGeometry, Qel::Core::ZU_CONCRETE)
+
+// While it lives, the geometry nodes made (by a model's import) are
+// zuTestWrittenGeometry nodes that call `onWrite`.
+struct GeometryWriteHook {
+    explicit GeometryWriteHook(const std::function<void()>& onWrite)
+    {
+        zuTestWrittenGeometry::zezRegister();
+        zuTestWrittenGeometry::onWrite = &onWrite;
+        Qel::Sg::zuGeometry::getClassMetaSafe()->setConcreteType(zuTestWrittenGeometry::getClassMetaSafe());
+    }
+    ~GeometryWriteHook()
+    {
+        Qel::Sg::zuGeometry::getClassMetaSafe()->setConcreteType(nullptr);
+        zuTestWrittenGeometry::onWrite = nullptr;
+    }
+    GeometryWriteHook(const GeometryWriteHook&) = delete;
+    GeometryWriteHook& operator=(const GeometryWriteHook&) = delete;
+};
 
 namespace {
 
@@ -382,29 +414,24 @@ TEST_F(WorkerTest, CancelDuringTheImportEndsInLoadAbortedWithNothingAttached)
     dropUnderHostLock(target);
 }
 
-// The host's texture dictionary of a load, which the import takes over and
-// lets go of once it is done, right before the disk cache file is written:
-// this one cancels the load then.
-struct CancelingDictionary : nuvra::ResourceDictionary {
-    std::function<void()> onRelease;
-    ~CancelingDictionary() override
-    {
-        if (onRelease) onRelease();
-    }
-};
-
-// A cancel that comes after the import, as the disk cache file is about to
-// be written, is taken: no cache file (nor a draft of one) is left, nothing
-// is attached or kept in memory, and the load ends canceled. The next load
-// of the model converts and caches it.
-TEST_F(WorkerTest, ACancelAsTheCacheFileIsWrittenLeavesNoFileAndNothingAttached)
+// A cancel that comes while the converted model's disk cache file is
+// written (as its objects are written out) is taken: no cache file (nor a
+// draft of one) is left, nothing is attached or kept in memory, and the
+// load ends canceled. The next load of the model converts and caches it.
+TEST_F(WorkerTest, ACancelWhileTheCacheFileIsWrittenLeavesNoFileAndNothingAttached)
 {
     auto target = makeTarget();
-    auto* dictionary = new CancelingDictionary;
-    dictionary->onRelease = [this, &target] { loader->cancel(target.get()); };
+    std::atomic<int> writes{0};
+    const std::function<void()> cancelAtTheFirstWrite = [&] {
+        if (writes++ == 0) loader->cancel(target.get());
+    };
     const QString url = writeModel("cube.dae", QByteArray::fromStdString(cubeDocument()));
-    ASSERT_TRUE(queueLoad(url, target, true, dictionary));
-    ASSERT_TRUE(waitForLoadCount(1));
+    {
+        const GeometryWriteHook hook(cancelAtTheFirstWrite);
+        ASSERT_TRUE(queueLoad(url, target, true));
+        ASSERT_TRUE(waitForLoadCount(1));
+    }
+    EXPECT_GT(writes.load(), 0) << "the model was written out";
     std::vector<std::string> ends;
     for (const auto& n : observer.notices())
         if (n.kind == "failed" || n.kind == "finished") ends.push_back(n.kind + " " + std::to_string(n.code));

@@ -379,7 +379,7 @@ TEST_P(WritesOfWork, AreNotMadeForALoadThatWasCanceled)
         EXPECT_FALSE(GetParam().write(folder.at("new.zub"), "m", reason));
     }
     EXPECT_NE(reason.find("the load was canceled"), std::string::npos) << reason;
-    EXPECT_EQ(contentsOf(old), "there");
+    EXPECT_TRUE(contentsOf(old) == "there") << "the file keeps what it held";
     EXPECT_EQ(folder.names(), std::vector<std::string>{"cache.zub"});
     // Not canceled, the load's writes are made.
     cancel = false;
