@@ -203,10 +203,10 @@ int main(int argc, char** argv)
     std::error_code ec;
     const std::filesystem::path output = std::filesystem::absolute(args.output, ec);
     defaults->getOptInterface()->setOutputPath(ec ? args.output.c_str() : output.c_str());
-    // The files of the run (the passes' and OUT.zub) take their names
-    // together once OUT.zub is written; until then the files there keep
-    // what they held.
-    Qel::Core::zuHeldWrites runFiles;
+    // The files of the run in the output's folder (the passes' and OUT.zub)
+    // take their names together once OUT.zub is written; until then the
+    // files there keep what they held.
+    Qel::Core::zuHeldWrites runFiles(defaults->getOptInterface()->getOutputFolder());
     bool ran = false;
     const int passErrors = countingErrors(
         [&] { ran = manager->apply(static_cast<Qel::Core::zuInfo*>(nullptr), Qel::Core::zuOutsideLoads); });

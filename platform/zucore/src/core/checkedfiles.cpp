@@ -22,6 +22,37 @@
 
 namespace Qel::Core {
 
+namespace {
+
+// A folder as the file system knows it: links followed, as far as it is there.
+std::filesystem::path folderFollowed(const std::string& folder)
+{
+    std::error_code ec;
+    std::filesystem::path followed = std::filesystem::weakly_canonical(folder.empty() ? "." : folder, ec);
+    return ec ? std::filesystem::path(folder).lexically_normal() : followed;
+}
+
+} // namespace
+
+struct zuHeldWrites::Drafts {
+    zufiles::DraftSet set;
+    std::filesystem::path folder;
+
+    // Whether a file (links followed) lies below the folder.
+    bool holds(const std::string& target) const
+    {
+        const std::filesystem::path place =
+            folderFollowed(std::filesystem::path(target).parent_path().string());
+        auto at = place.begin();
+        for (const auto& step : folder) {
+            if (step.empty()) continue;
+            if (at == place.end() || *at != step) return false;
+            ++at;
+        }
+        return true;
+    }
+};
+
 namespace checked {
 
 namespace {
@@ -38,7 +69,7 @@ std::string writeFailure(const zufiles::DraftFile& draft)
 }
 
 // The drafts held on this thread (zuHeldWrites): null when none are.
-thread_local zufiles::DraftSet* heldDrafts = nullptr;
+thread_local zuHeldWrites::Drafts* heldDrafts = nullptr;
 
 // Why a write made for the load in use on this thread stops there: the load
 // was canceled (what it writes is not wanted any more).
@@ -135,12 +166,12 @@ bool finishWrite(WriteTarget& file, const std::string& failedWrite, std::string&
         reason = failedWrite;
         return false;
     }
-    if (heldDrafts) {
+    if (heldDrafts && heldDrafts->holds(draft->target())) {
         // Whole and synced, it waits for the holder to place it.
         if (draft->endWrites() && !draft->failure().failed()) {
             const zufiles::Failure stopped = stoppedBeforePlacing(draft->draftPath());
             if (!stopped.failed()) {
-                heldDrafts->keep(std::move(draft));
+                heldDrafts->set.keep(std::move(draft));
                 return true;
             }
             draft->failWith(stopped);
@@ -281,8 +312,10 @@ bool zuReadLocalTarget(const zuReferenceTarget& target, std::string& out, std::s
 
 std::string zuUnfinishedWriteTarget(const std::string& name) { return zufiles::unfinishedDraftTarget(name); }
 
-zuHeldWrites::zuHeldWrites() : _drafts(std::make_unique<zufiles::DraftSet>()), _outer(checked::heldDrafts)
+zuHeldWrites::zuHeldWrites(const std::string& folder)
+    : _drafts(std::make_unique<Drafts>()), _outer(checked::heldDrafts)
 {
+    _drafts->folder = folderFollowed(folder);
     checked::heldDrafts = _drafts.get();
 }
 
@@ -295,13 +328,13 @@ bool zuHeldWrites::place(std::string* reason)
 {
     if (checked::heldDrafts == _drafts.get()) checked::heldDrafts = _outer;
     std::string target;
-    const zufiles::Failure failure = _drafts->placeAll(&target);
+    const zufiles::Failure failure = _drafts->set.placeAll(&target);
     if (!failure.failed()) return true;
     if (reason) *reason = target + " cannot take the place of the file: " + failure.text;
     return false;
 }
 
-size_t zuHeldWrites::held() const { return _drafts->size(); }
+size_t zuHeldWrites::held() const { return _drafts->set.size(); }
 
 bool zuWriteWholeFile(const char* fileName, const void* bytes, size_t size, std::string* reason)
 {

@@ -299,6 +299,7 @@ void PrintTo(const WriteDoor& door, std::ostream* os) { *os << door.name; }
 class WritesOfWork : public testing::TestWithParam<WriteDoor> {
 protected:
     TempDir folder{"zucore_held_writes_test"};
+    TempDir elsewhere{"zucore_held_writes_elsewhere_test"};
     bool write(const std::string& path, const std::string& bytes)
     {
         std::string reason;
@@ -313,13 +314,17 @@ TEST_P(WritesOfWork, WaitWhileTheFilesKeepWhatTheyHeldAndArePlacedTogether)
     const std::string old = folder.at("gen.png"), fresh = folder.at("out.zub");
     std::ofstream(old, std::ios::binary) << "there";
     {
-        zuHeldWrites held;
+        zuHeldWrites held(folder.path.string());
         write(old, "first macro texture");
         write(old, "second macro texture");
         write(fresh, "the output");
         EXPECT_EQ(held.held(), 2u) << "a second write of one file replaces its draft";
         EXPECT_EQ(contentsOf(old), "there");
         EXPECT_FALSE(fs::exists(fresh));
+        // A working file elsewhere, which another program reads at once, is
+        // written at once.
+        write(elsewhere.at("work.png"), "for the editor");
+        EXPECT_EQ(contentsOf(elsewhere.at("work.png")), "for the editor");
         std::string reason;
         ASSERT_TRUE(held.place(&reason)) << reason;
         // Placed, the holder holds no more: a later write takes its name at once.
@@ -336,7 +341,7 @@ TEST_P(WritesOfWork, ThatAreNotPlacedLeaveEveryFileAsItWas)
     const std::string old = folder.at("gen.png");
     std::ofstream(old, std::ios::binary) << "there";
     {
-        zuHeldWrites held;
+        zuHeldWrites held(folder.path.string());
         write(old, "the run's macro texture");
         write(folder.at("geometry.zub"), "a new file");
     }
@@ -347,7 +352,9 @@ TEST_P(WritesOfWork, ThatAreNotPlacedLeaveEveryFileAsItWas)
 TEST_P(WritesOfWork, OneThatCannotTakeItsPlaceIsNamedAndTheRestGo)
 {
     const std::string first = folder.at("a.png"), blocked = folder.at("b.png"), last = folder.at("c.zub");
-    zuHeldWrites held;
+    // Held below the folder, through a link to it.
+    fs::create_directory_symlink(folder.path, elsewhere.path / "linked");
+    zuHeldWrites held(elsewhere.at("linked"));
     write(first, "a");
     write(blocked, "b");
     write(last, "c");
