@@ -168,26 +168,9 @@ std::function<int(QDialog&)> choose(QRadioButton* VolantraStartDlg::*aircraft,
 } // namespace
 
 // A master file the simulator refused is said with its reason when a flight
-// is asked for, before any dialog; no other message stands in for it.
+// is asked for, before any dialog; no other message stands in for it. Every
+// request in one run says it again, whichever start it asks for.
 TEST_F(SimulatorDialogTest, ARefusedMasterFileIsSaidWithItsReasonAndNoDialogIsShown)
-{
-    QByteArray text = sampleMasterConfig();
-    text.replace("dt = 0.01", "dt = 1e-9");
-    env.write("volantra.ini", text);
-    MasterConfig::DeleteSingleton();
-    runner.answer = choose(&VolantraStartDlg::radioPlaneSR22, &VolantraStartDlg::radioPosAirport);
-    sim.enter(0, -1);
-    EXPECT_EQ(runner.runs, 0);
-    ASSERT_EQ(env.prompt.shown.size(), 1) << env.prompt.shown.join("\n").toStdString();
-    EXPECT_TRUE(env.prompt.shown[0].contains("master config file volantra.ini"));
-    EXPECT_TRUE(env.prompt.shown[0].endsWith("key dt (line 5 in " + env.folder() +
-                                             "volantra.ini): should be >= 0.0001"))
-        << env.prompt.shown[0].toStdString();
-}
-
-// Every request for a flight in one run gets the refused master file's
-// message again, whichever start it asks for, and no start dialog.
-TEST_F(SimulatorDialogTest, ARefusedMasterFileIsSaidAtEveryRequestForAFlight)
 {
     QByteArray text = sampleMasterConfig();
     text.replace("dt = 0.01", "dt = 1e-9");
@@ -198,10 +181,12 @@ TEST_F(SimulatorDialogTest, ARefusedMasterFileIsSaidAtEveryRequestForAFlight)
     for (int request : requests) sim.enter(request, -1);
     EXPECT_EQ(runner.runs, 0);
     ASSERT_EQ(env.prompt.shown.size(), std::size(requests)) << env.prompt.shown.join("\n").toStdString();
-    for (const QString& shown : env.prompt.shown)
+    for (const QString& shown : env.prompt.shown) {
+        EXPECT_TRUE(shown.contains("master config file volantra.ini")) << shown.toStdString();
         EXPECT_TRUE(
             shown.endsWith("key dt (line 5 in " + env.folder() + "volantra.ini): should be >= 0.0001"))
             << shown.toStdString();
+    }
     EXPECT_EQ(VolantraStats::GetSingleton()->enterVT.get(), 0);
 }
 
