@@ -11,8 +11,6 @@
 
 using namespace shell_test;
 
-namespace {
-
 class SavedStateTest : public ::testing::Test {
 protected:
     // Room for the settings file as it is, not for the saved flight.
@@ -47,8 +45,6 @@ protected:
     nuvra::vorn::RecordingEngine engine;
     Volantra sim{&engine};
 };
-
-} // namespace
 
 TEST_F(SavedStateTest, ARestoredFlightHasTheSavedStateAndThePositionToSixteenDigits)
 {
@@ -181,8 +177,6 @@ TEST_F(SavedStateTest, ASaveThatFailsHalfwayLeavesNothingToRestore)
     EXPECT_FALSE(sim.restoreState());
 }
 
-namespace {
-
 // One value of the saved group changed by hand: a text, or removed (null).
 struct SavedEdit {
     const char* key;
@@ -202,8 +196,6 @@ struct RestoreCase {
 void PrintTo(const RestoreCase& c, std::ostream* os) { *os << c.name; }
 
 class RestoreFailure : public SavedStateTest, public ::testing::WithParamInterface<RestoreCase> {};
-
-} // namespace
 
 // A saved flight that cannot start is said and not flown: no aircraft
 // flies from values a start or a step would refuse, and one refused
@@ -228,7 +220,9 @@ TEST_P(RestoreFailure, AFlightThatCannotStartIsSaidAndNotFlown)
     EXPECT_EQ(other.hasRestorableState(), !c.refusedByTheProbe);
     EXPECT_EQ(other.restoreState(), c.restores);
     EXPECT_EQ(other.isFlying(), c.restores);
-    if (c.refusedByTheProbe) EXPECT_EQ(other.getIntegrator(), nullptr); // no aircraft loaded
+    if (c.refusedByTheProbe) {
+        EXPECT_EQ(other.getIntegrator(), nullptr); // no aircraft loaded
+    }
     if (!c.reason) {
         EXPECT_TRUE(env.prompt.warned.isEmpty()) << env.prompt.warned.join('\n').toStdString();
         return;

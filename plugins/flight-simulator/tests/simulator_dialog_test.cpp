@@ -13,8 +13,6 @@
 
 using namespace shell_test;
 
-namespace {
-
 // Answers the dialogs as a user would, with the action the test gives.
 struct ScriptedRunner : DialogRunner {
     int run(QDialog& dialog) override
@@ -53,8 +51,6 @@ protected:
     nuvra::vorn::RecordingEngine engine;
     Volantra sim{&engine};
 };
-
-} // namespace
 
 TEST_F(SimulatorDialogTest, TheHiddenWordInCapitalsEnablesTheSimulatorAndShowsTheStartDialog)
 {
