@@ -26,7 +26,7 @@ constexpr std::size_t kLongestFileName = NAME_MAX;
 // A new file's mode before the umask.
 constexpr mode_t kNewFileMode = 0666;
 // The bytes a trial write writes at once.
-constexpr std::size_t kTrialPiece = 64 * 1024;
+constexpr std::size_t kTrialChunk = 64 * 1024;
 
 std::string folderOfPath(const std::string& path)
 {
@@ -303,11 +303,11 @@ Failure writeWholeFile(const std::string& path, const void* bytes, std::size_t s
 
 Failure trialWrite(const std::string& path, std::size_t size)
 {
-    static const char kZeros[kTrialPiece] = {};
+    static const char kZeros[kTrialChunk] = {};
     DraftFile trial(path);
     bool written = trial.create();
-    for (std::size_t done = 0; written && done < size; done += kTrialPiece)
-        written = trial.write(kZeros, std::min(kTrialPiece, size - done));
+    for (std::size_t done = 0; written && done < size; done += kTrialChunk)
+        written = trial.write(kZeros, std::min(kTrialChunk, size - done));
     if (written) written = trial.endWrites();
     const Failure failure = written ? Failure{} : trial.failure();
     trial.discard();

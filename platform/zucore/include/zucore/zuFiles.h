@@ -179,7 +179,7 @@ inline bool zuWriteWholeFile(const char* fileName, const std::string& bytes, std
 // file, whole and synced, while the file keeps what it held. place() gives
 // the drafts their files' names, in the order written, once the work that
 // wrote them succeeded; a holder that ends without place() removes them, so
-// that a failed piece of work leaves every file there as it was. A second
+// that failed work leaves every file there as it was. A second
 // write of one file replaces its earlier draft, and a file read meanwhile
 // reads as it was; a file written elsewhere (a working file another program
 // reads at once) is written as ever. For a run that writes several files

@@ -362,10 +362,10 @@ bool zuWriteWholeFile(const char* fileName, const void* bytes, size_t size, std:
             failedWrite = "is not written: " + stopped;
             break;
         }
-        const size_t piece = std::min<size_t>(size - done, zufiles::kStopCheckBytes);
-        if (std::fwrite(from + done, 1, piece, target.stream) != piece)
+        const size_t chunk = std::min<size_t>(size - done, zufiles::kStopCheckBytes);
+        if (std::fwrite(from + done, 1, chunk, target.stream) != chunk)
             failedWrite = "cannot be written: " + checked::errorText(errno);
-        done += piece;
+        done += chunk;
     }
     const bool written = checked::finishWrite(target, failedWrite, why);
     if (!written && reason) *reason = why;

@@ -1,7 +1,7 @@
 // The one reader of a file a user names and the one writer of a file made
 // whole: what stands at a name decides, a bound ends every read, a write
 // that fails or is made for a canceled load leaves the file as it was, and
-// writes held for a piece of work take their names only when it succeeded.
+// writes held for some work take their names only when it succeeded.
 #include "temp_dir.h"
 
 #include <zucore/zuFiles.h>

@@ -1,6 +1,6 @@
-// Drafts that take their files' names together, at the end of a piece of
-// work that writes several files that belong together (a run that writes
-// files beside its output, then the output): each draft is kept whole and
+// Drafts that take their files' names together, at the end of work that
+// writes several files that belong together (a run that writes files
+// beside its output, then the output): each draft is kept whole and
 // synced beside its file, which keeps what it held until placeAll(). A set
 // that ends with drafts it did not place removes them, so that work that
 // failed leaves every file as it was.
