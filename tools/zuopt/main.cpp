@@ -7,7 +7,9 @@
 // leaves a partial OUT.zub (a device is written as it is, each write
 // checked). Files that passes write for the output to refer
 // to (exported geometries, external images, a macro texture) go beside
-// OUT.zub; a run that ends without OUT.zub removes those it made. Each ZUB file
+// OUT.zub. Every file the run writes waits as a draft until OUT.zub is
+// written too, and only then takes its name: a run that ends without OUT.zub
+// leaves each file that was there as it was and removes those it made. Each ZUB file
 // the run reads (IN.zub, the level files a pass reads) is read within the
 // bound of a model load ([OPTIMIZE] maxModelMiB of the settings, default
 // zuLoadBudget::kDefaultMostMiB).
@@ -21,6 +23,7 @@
 #include <zuopt/zuOpt.h>
 
 #include <zucore/ZezCore.h>
+#include <zucore/zuFiles.h>
 #include <zucore/zuLoadBudget.h>
 #include <zucore/zuProcessHeap.h>
 #include <zucore/zuPlugin.h>
@@ -200,6 +203,10 @@ int main(int argc, char** argv)
     std::error_code ec;
     const std::filesystem::path output = std::filesystem::absolute(args.output, ec);
     defaults->getOptInterface()->setOutputPath(ec ? args.output.c_str() : output.c_str());
+    // The files of the run in the output's folder (the passes' and OUT.zub)
+    // take their names together once OUT.zub is written; until then the
+    // files there keep what they held.
+    Qel::Core::zuHeldWrites runFiles(defaults->getOptInterface()->getOutputFolder());
     bool ran = false;
     const int passErrors = countingErrors(
         [&] { ran = manager->apply(static_cast<Qel::Core::zuInfo*>(nullptr), Qel::Core::zuOutsideLoads); });
@@ -213,8 +220,10 @@ int main(int argc, char** argv)
         defaults->getOptInterface()->removeFilesMadeForOutput();
         return kExitScript;
     }
-    if (!writeOutput(manager, args.output)) {
-        std::printf("Could not write %s\n", args.output.c_str());
+    std::string notPlaced;
+    if (!writeOutput(manager, args.output) || !runFiles.place(&notPlaced)) {
+        std::printf("Could not write %s%s%s\n", args.output.c_str(), notPlaced.empty() ? "" : ": ",
+                    notPlaced.c_str());
         defaults->getOptInterface()->removeFilesMadeForOutput();
         return kExitOutput;
     }

@@ -87,11 +87,15 @@ zuSmartPointer<zuNode> zuCreateLod::loadLevelFile(const std::string& path)
     const std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
     const bool read =
         file->read(Qel::Core::zuResolveReference(folder, fileName, Qel::Core::zuReferenceSyntax::FileName));
+    // A file the reader did not take (not there, damaged, beyond the load's
+    // budget) is said with the reader's reason; only a file it read that
+    // holds nothing is empty.
+    if (!read) {
+        warn("File not read : %s (%s)\n", path.c_str(), file->getLastError());
+        return {};
+    }
     if (file->getEntryCount() == 0) {
-        if (read)
-            warn("File is Empty : %s\n", path.c_str());
-        else
-            warn("File is Empty : %s (%s)\n", path.c_str(), file->getLastError());
+        warn("File is Empty : %s\n", path.c_str());
         return {};
     }
     Qel::Core::zuObjectDirEntry* entry = file->findEntryByName(path.c_str());

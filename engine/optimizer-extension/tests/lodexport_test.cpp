@@ -144,7 +144,8 @@ TEST(CreateLod, ManyLevelsAreKeptAndReleased)
 
 // The levels' files count against the load the pass runs for: once its
 // budget refused a level, no further level is read, the pass fails and the
-// geometry stays as it was.
+// geometry stays as it was. The refused level is said with the budget's
+// refusal: the file is whole, not empty.
 TEST(CreateLod, NoLevelIsReadAfterTheBudgetRefusedOne)
 {
     TempFolder dir;
@@ -176,8 +177,14 @@ TEST(CreateLod, NoLevelIsReadAfterTheBudgetRefusedOne)
     });
     EXPECT_TRUE(load.budget().refused());
     size_t unread = 0;
-    for (size_t at = 0; (at = r.output.find("File is Empty", at)) != std::string::npos; ++at) ++unread;
+    for (size_t at = 0; (at = r.output.find("File not read : ", at)) != std::string::npos; ++at) ++unread;
     EXPECT_EQ(unread, 1u) << "only the refused level was asked for\n" << r.output;
+    EXPECT_NE(
+        r.output.find("File not read : " + dir.file("l/pole.zub") + " (reading it would take more than "),
+        std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("the most one load may take (maxModelMiB)"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("File is Empty"), std::string::npos) << r.output;
     EXPECT_TRUE(zuGeometry::dynamicCast(zuGroup::dynamicCast(root.get())->getChild(0)));
 }
 
@@ -209,9 +216,9 @@ TEST(CreateLod, BadLevelFilesLeaveEmptyLevels)
         const char* says;
     };
     const Case cases[] = {
-        {"missing file", [] {}, "File is Empty : "},
+        {"missing file", [] {}, "File not read : "},
         {"file without objects", [&] { writeLevel(path, nullptr); }, "File is Empty : "},
-        {"damaged file", [&] { std::ofstream(path) << "ZUB\x1a not a file"; }, "File is Empty : "},
+        {"damaged file", [&] { std::ofstream(path) << "ZUB\x1a not a file"; }, "File not read : "},
         {"no root entry", [&] { writeLevel(path, make<zuGroup>("x"), "other"); }, "Not Object file : "},
         {"root is not a node", [&] { writeLevel(path, uniformImage(1, 1, "i.png")); }, "Not valid file : "},
     };

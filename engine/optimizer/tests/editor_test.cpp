@@ -5,6 +5,7 @@
 
 #include <zucore/ZezCore.h>
 #include <zucore/zuDirectory.h>
+#include <zucore/zuFiles.h>
 
 #include <filesystem>
 #include <fstream>
@@ -121,6 +122,22 @@ TEST(EditorPass, ImagesComeBackInvertedAndNoFileIsLeft)
     for (const std::string& f : files) EXPECT_FALSE(std::filesystem::exists(f)) << f;
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(files[0]).parent_path()));
     EXPECT_STREQ(pass->getTemporaryFolder(), "");
+}
+
+// A run that holds the files it writes beside its output until the output
+// is written (zuopt) still hands the editor its working file at once.
+TEST(EditorPass, ImagesComeBackWhileARunHoldsTheFilesBesideItsOutput)
+{
+    EditorSetting setting(ZUOPT_TEST_EDITOR);
+    TempFolder output;
+    const Qel::Core::zuHeldWrites heldForTheOutput(output.path().string());
+    zuSmartPointer<zuPhotoshopScript> pass = newEditorPass();
+    zuSmartPointer<zuImage> a = twoPixels("maps/a.png");
+    zuSmartPointer<Qel::Core::zuDirectory> dir = zuAdopt(Qel::Core::zuDirectory::_instantiate());
+    dir->addObject(a, "a");
+    EXPECT_EQ(captured([&] { EXPECT_TRUE(pass->applyToDirectory(dir)); }), "");
+    EXPECT_EQ(bytes(a), (std::vector<uint8_t>{245, 235, 225, 255, 55, 155, 255, 128}));
+    EXPECT_EQ(heldForTheOutput.held(), 0u);
 }
 
 TEST(EditorPass, SectionSelectsTheImages)

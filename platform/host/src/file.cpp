@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstddef>
+
+#include <zufiles/DraftWrite.h>
 #include <zufiles/FileMove.h>
 
 namespace nuvra::file {
@@ -18,6 +22,13 @@ bool move(const QString& from, const QString& to)
     // halfway; another file system gets a whole copy, then the source goes.
     return !zufiles::moveFile(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString())
                 .failed();
+}
+
+QString writeFailure(const QString& path, qint64 bytes)
+{
+    const zufiles::Failure failure =
+        zufiles::trialWrite(QFile::encodeName(path).toStdString(), std::size_t(std::max<qint64>(bytes, 1)));
+    return QString::fromLocal8Bit(failure.text.c_str());
 }
 
 QString getCompatName(const QString& name, bool mustExist)

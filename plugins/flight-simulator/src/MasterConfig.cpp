@@ -192,7 +192,17 @@ void MasterConfig::load()
 
 void MasterConfig::reportLoadError()
 {
-    if (!loadErrorPending.take()) return;
+    if (loadErrorPending.take()) sayLoadError();
+}
+
+void MasterConfig::reportLoadErrorNow()
+{
+    loadErrorPending.take();
+    sayLoadError();
+}
+
+void MasterConfig::sayLoadError() const
+{
     QString text =
         QCoreApplication::translate("nuvra::volantra::MasterConfig",
                                     "Bad or inexistent flight simulator master config file %1. Flight "

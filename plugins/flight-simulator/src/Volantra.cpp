@@ -23,14 +23,22 @@ constexpr int APPLICATION_MENU_ENABLED = 1;
 
 QString settingKey(const QString& key) { return Volantra::SETTINGS_GROUP + QLatin1Char('/') + key; }
 
-QString unsavedFlightText(const QString& file)
+QString unsavedFlightText(const QString& file, const QString& why)
 {
+    if (why.isEmpty())
+        return QCoreApplication::translate(
+                   "nuvra::volantra::Volantra",
+                   "The flight is not saved: the settings file %1 could not be written.",
+                   "Message shown when the flight saved on leaving did not reach the file. "
+                   "%1 - the settings file.")
+            .arg(file);
     return QCoreApplication::translate(
                "nuvra::volantra::Volantra",
-               "The flight is not saved: the settings file %1 could not be written.",
-               "Message shown when the flight saved on leaving did not reach the file. "
-               "%1 - the settings file.")
-        .arg(file);
+               "The flight is not saved: the settings file %1 could not be written: %2.",
+               "Message shown when the flight saved on leaving did not reach the file. %1 - the settings "
+               "file, %2 - why, e.g. \"No space left on device (make room on that disk, or write the file "
+               "elsewhere)\".")
+        .arg(file, why);
 }
 
 // The navigation mode to give back: "none" means the host's mode 0.
@@ -94,10 +102,10 @@ void Volantra::leave(bool keepAsValid)
 {
     if (!active) return;
     VolantraStats::GetSingleton()->recordFlightEnd();
-    if (!saveState(keepAsValid)) {
+    if (QString why; !saveState(keepAsValid, &why)) {
         ++unsavedFlights;
         const std::unique_ptr<QSettings> settings(VersionInfo::createUserAppSettings());
-        userPrompt().warning(displayName(), unsavedFlightText(settings->fileName()));
+        userPrompt().warning(displayName(), unsavedFlightText(settings->fileName(), why));
     }
     if (nuvra::navigate::INavigateContext* navigation = findNavigationModule()) {
         navigation->setMode(navigationModeToRestore(savedNavigationMode));

@@ -66,10 +66,10 @@ void Volantra::enter(const int& requestedChoice, int locationIndex)
         return;
     }
     if (!available) return;
-    // A master file that was refused is said, with why, before any choice
-    // is asked: no flight starts without it.
+    // A master file that was refused is said, with why, at every request
+    // for a flight, before any choice is asked: no flight starts without it.
     if (MasterConfig* config = MasterConfig::GetSingleton(); !config->valid()) {
-        config->reportLoadError();
+        config->reportLoadErrorNow();
         return;
     }
     nuvra::Mat4d camera; // the view a start from the view begins at

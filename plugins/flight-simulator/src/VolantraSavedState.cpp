@@ -2,10 +2,12 @@
 // position from it.
 #include "volantra/Volantra.h"
 
+#include <QFileInfo>
 #include <QSettings>
 
 #include <memory>
 
+#include "nuvra/file.h"
 #include "nuvra/system.h"
 #include "nuvra/version.h"
 #include "volantra/MasterConfig.h"
@@ -39,6 +41,7 @@ public:
     {
         return [this](const QString& key, const QVariant& value) {
             settings->setValue(key, value);
+            writtenBytes += key.size() + value.toString().size() + kEntryFrameBytes;
             return true;
         };
     }
@@ -49,20 +52,29 @@ public:
             return settings->value(key);
         };
     }
-    // True when the writes reached the file.
-    bool store()
+    // True when the writes reached the file. Else `whyNot` says why, as the
+    // file layer finds it where the file would have been written (Qt's
+    // writer says only that it failed); empty when it cannot tell.
+    bool store(QString& whyNot)
     {
         settings->sync();
-        return settings->status() == QSettings::NoError;
+        if (settings->status() == QSettings::NoError) return true;
+        const QString file = settings->fileName();
+        whyNot = nuvra::file::writeFailure(file, QFileInfo(file).size() + writtenBytes);
+        return false;
     }
 
 private:
+    // What an entry's line takes beside its key and value: the group's
+    // name, the separators and the line's end.
+    static constexpr qint64 kEntryFrameBytes = 32;
     std::unique_ptr<QSettings> settings;
+    qint64 writtenBytes = 0;
 };
 
 } // namespace
 
-bool Volantra::saveState(bool keepAsValid)
+bool Volantra::saveState(bool keepAsValid, QString* whyNot)
 {
     SavedFlight flight;
     // Without a flight there is no position worth restoring.
@@ -75,7 +87,10 @@ bool Volantra::saveState(bool keepAsValid)
     SavedStateGroup group;
     group.removeAll();
     const bool written = writeSavedFlight(flight, group.writer());
-    return group.store() && written;
+    QString why;
+    const bool stored = group.store(why);
+    if (whyNot) *whyNot = why;
+    return stored && written;
 }
 
 SavedFlightProbe Volantra::probeSavedState() const

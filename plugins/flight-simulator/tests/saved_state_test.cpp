@@ -2,14 +2,14 @@
 #include "volantra/SavedState.h"
 #include "volantra/Volantra.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <csignal>
 #include <sys/resource.h>
 
 using namespace shell_test;
-
-namespace {
 
 class SavedStateTest : public ::testing::Test {
 protected:
@@ -45,8 +45,6 @@ protected:
     nuvra::vorn::RecordingEngine engine;
     Volantra sim{&engine};
 };
-
-} // namespace
 
 TEST_F(SavedStateTest, ARestoredFlightHasTheSavedStateAndThePositionToSixteenDigits)
 {
@@ -108,7 +106,9 @@ TEST_F(SavedStateTest, LeavingWhileInactiveSavesNothing)
 }
 
 // A flight left on a full disk is not lost without a word: the user is
-// told, and the host hears that it was not saved.
+// told why, in the words every writer of the program uses (a file beyond
+// the size the system lets the program write stands for the full disk),
+// and the host hears that it was not saved.
 TEST_F(SavedStateTest, AFlightLeftOnAFullDiskIsSaidAndCountedNotSaved)
 {
     env.setUserSetting("Volantra/Other", 1);
@@ -131,7 +131,12 @@ TEST_F(SavedStateTest, AFlightLeftOnAFullDiskIsSaidAndCountedNotSaved)
     ASSERT_EQ(env.prompt.warned.size(), 1);
     EXPECT_EQ(env.prompt.warned[0].toStdString(),
               "Flight Simulator|The flight is not saved: the settings file " +
-                  env.settingsFile().toStdString() + " could not be written.");
+                  env.settingsFile().toStdString() +
+                  " could not be written: File too large (the file is larger than the system lets this "
+                  "program write).");
+    EXPECT_TRUE(
+        QFileInfo(env.settingsFile()).dir().entryList({"*.part"}, QDir::Files | QDir::Hidden).isEmpty())
+        << "finding why leaves nothing beside the file";
     EXPECT_EQ(sim.flightStatus().unsavedFlights, 1);
 }
 
@@ -172,8 +177,6 @@ TEST_F(SavedStateTest, ASaveThatFailsHalfwayLeavesNothingToRestore)
     EXPECT_FALSE(sim.restoreState());
 }
 
-namespace {
-
 // One value of the saved group changed by hand: a text, or removed (null).
 struct SavedEdit {
     const char* key;
@@ -193,8 +196,6 @@ struct RestoreCase {
 void PrintTo(const RestoreCase& c, std::ostream* os) { *os << c.name; }
 
 class RestoreFailure : public SavedStateTest, public ::testing::WithParamInterface<RestoreCase> {};
-
-} // namespace
 
 // A saved flight that cannot start is said and not flown: no aircraft
 // flies from values a start or a step would refuse, and one refused

@@ -9,9 +9,9 @@
 #include <QRadioButton>
 #include <QTest>
 
-using namespace shell_test;
+#include <iterator>
 
-namespace {
+using namespace shell_test;
 
 // Answers the dialogs as a user would, with the action the test gives.
 struct ScriptedRunner : DialogRunner {
@@ -51,8 +51,6 @@ protected:
     nuvra::vorn::RecordingEngine engine;
     Volantra sim{&engine};
 };
-
-} // namespace
 
 TEST_F(SimulatorDialogTest, TheHiddenWordInCapitalsEnablesTheSimulatorAndShowsTheStartDialog)
 {
@@ -166,7 +164,8 @@ std::function<int(QDialog&)> choose(QRadioButton* VolantraStartDlg::*aircraft,
 } // namespace
 
 // A master file the simulator refused is said with its reason when a flight
-// is asked for, before any dialog; no other message stands in for it.
+// is asked for, before any dialog; no other message stands in for it. Every
+// request in one run says it again, whichever start it asks for.
 TEST_F(SimulatorDialogTest, ARefusedMasterFileIsSaidWithItsReasonAndNoDialogIsShown)
 {
     QByteArray text = sampleMasterConfig();
@@ -174,13 +173,17 @@ TEST_F(SimulatorDialogTest, ARefusedMasterFileIsSaidWithItsReasonAndNoDialogIsSh
     env.write("volantra.ini", text);
     MasterConfig::DeleteSingleton();
     runner.answer = choose(&VolantraStartDlg::radioPlaneSR22, &VolantraStartDlg::radioPosAirport);
-    sim.enter(0, -1);
+    const int requests[] = {0, 0, 3, 1}; // the dialog twice, an airport start, a start from the view
+    for (int request : requests) sim.enter(request, -1);
     EXPECT_EQ(runner.runs, 0);
-    ASSERT_EQ(env.prompt.shown.size(), 1) << env.prompt.shown.join("\n").toStdString();
-    EXPECT_TRUE(env.prompt.shown[0].contains("master config file volantra.ini"));
-    EXPECT_TRUE(env.prompt.shown[0].endsWith("key dt (line 5 in " + env.folder() +
-                                             "volantra.ini): should be >= 0.0001"))
-        << env.prompt.shown[0].toStdString();
+    ASSERT_EQ(env.prompt.shown.size(), std::size(requests)) << env.prompt.shown.join("\n").toStdString();
+    for (const QString& shown : env.prompt.shown) {
+        EXPECT_TRUE(shown.contains("master config file volantra.ini")) << shown.toStdString();
+        EXPECT_TRUE(
+            shown.endsWith("key dt (line 5 in " + env.folder() + "volantra.ini): should be >= 0.0001"))
+            << shown.toStdString();
+    }
+    EXPECT_EQ(VolantraStats::GetSingleton()->enterVT.get(), 0);
 }
 
 TEST_F(SimulatorDialogTest, AnAirportStartWithoutTheDialogUsesTheDefaultLocation)

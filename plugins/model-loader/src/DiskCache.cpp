@@ -183,15 +183,18 @@ zuSmartPointer<zuNode> ModelLoader::readDiskCache(Qel::Core::zuLoadContext& cont
 namespace {
 
 // The cache file of a model: its first record is named after the URL and
-// holds the node and the target's textures and animation times. Made and
-// dropped under both locks.
-zuSmartPointer<zuZUBFile> cacheFileFor(const QString& url, zuNode* node, zuObject* target)
+// holds the node, the textures it reaches (`textures`) and the target's
+// animation times. The model is written before it is attached to the
+// target. Made and dropped under both locks.
+zuSmartPointer<zuZUBFile> cacheFileFor(const QString& url, zuNode* node, zuObject* target,
+                                       zuSmartPointer<zuTextureList>& textures)
 {
     zuSmartPointer<zuSceneInfo> record = zuAdopt(zuSceneInfo::_instantiate());
     record->setName(url.toUtf8().constData());
     record->setSceneGraph(node);
+    record->updateTextureList();
+    textures = record->getTextures();
     if (zuSceneInfo* targetRecord = zuSceneInfo::dynamicCast(target)) {
-        record->setTextures(targetRecord->getTextures());
         record->setAnimationBegin(targetRecord->getAnimationBegin());
         record->setAnimationEnd(targetRecord->getAnimationEnd());
     }
@@ -231,16 +234,16 @@ QString beyondCacheBoundText(std::size_t fileBytes, std::size_t most)
 
 } // namespace
 
-void ModelLoader::writeDiskCache(Qel::Core::zuLoadContext& context, const ModelLoadRequest& request,
-                                 quint32 key, zuNode* node, zuObject* target)
+QString ModelLoader::writeDiskCache(Qel::Core::zuLoadContext& context, const ModelLoadRequest& request,
+                                    quint32 key, zuNode* node, zuObject* target)
 {
-    if (!settings.enableDiskCacheWrites || key == 0 || !node) return;
+    if (!settings.enableDiskCacheWrites || key == 0 || !node || context.canceled()) return {};
     const QString path = diskCachePath(storedUrl(request), key);
     QFile::remove(path);
     // A place where no file can go is said before the model is written out.
     if (const QString problem = cacheFilePlaceProblem(path); !problem.isEmpty()) {
         notifyFailed(request, kFailureWarning, notKeptText(problem));
-        return;
+        return {};
     }
 
     // The record and the file object reach shared scene data: they are made,
@@ -278,10 +281,8 @@ void ModelLoader::writeDiskCache(Qel::Core::zuLoadContext& context, const ModelL
         std::size_t measured = 0;
         {
             SceneLocks locks(*this);
-            zuSmartPointer<zuZUBFile> file = cacheFileFor(storedUrl(request), node, target);
+            zuSmartPointer<zuZUBFile> file = cacheFileFor(storedUrl(request), node, target, textures);
             serialised = file->writeUnsealedToMemory(copier, mostUnsealedBytes, measured) == 1;
-            if (zuSceneInfo* targetRecord = zuSceneInfo::dynamicCast(target))
-                textures = targetRecord->getTextures();
             file = nullptr;
         }
         if (!serialised && measured > mostUnsealedBytes) {
@@ -291,7 +292,7 @@ void ModelLoader::writeDiskCache(Qel::Core::zuLoadContext& context, const ModelL
                              : beyondCacheBoundText(measured + kZubChecksumBytes, mostFileBytes));
             SceneLocks locks(*this);
             textures = nullptr;
-            return;
+            return {};
         }
         if (serialised) {
             counted =
@@ -299,13 +300,14 @@ void ModelLoader::writeDiskCache(Qel::Core::zuLoadContext& context, const ModelL
             serialised = budget.take(zuLoadBudget::kFileBytes, counted);
         }
         if (serialised) takeMemoryFor(bytes, copier.getFileBytes() + kZubChecksumBytes);
-        while (serialised && !copier.isDone()) {
+        while (serialised && !copier.isDone() && !context.canceled()) {
             {
                 SceneLocks locks(*this);
                 serialised = copier.appendNext(bytes, kBytesPerLockHold);
             }
             copier.sumAppended(bytes);
         }
+        serialised = serialised && copier.isDone();
     } catch (const std::exception&) {
         serialised = false;
     }
@@ -320,16 +322,32 @@ void ModelLoader::writeDiskCache(Qel::Core::zuLoadContext& context, const ModelL
     }
     {
         // Loads that write the same cache file at once take turns; each
-        // write leaves the file whole or leaves none.
+        // write leaves the file whole or leaves none. The core's writer
+        // looks at the load's cancel as it writes and before the file takes
+        // its name.
         const std::lock_guard<std::mutex> turn(cacheFileWrites());
-        stored = serialised && writeWholeFile(path, bytes, why);
+        stored = serialised && !context.canceled() && writeWholeFile(path, bytes, why);
         if (!stored) QFile::remove(path);
     }
-    if (!stored && !why.isEmpty()) notifyFailed(request, kFailureWarning, notKeptText(why));
+    // A canceled write says nothing of the file.
+    if (!stored && !why.isEmpty() && !context.canceled())
+        notifyFailed(request, kFailureWarning, notKeptText(why));
     if (stored) storeMemoryCache(path, node, textures, request.url);
     SceneLocks locks(*this);
     copier.release();
     textures = nullptr;
+    return stored ? path : QString();
+}
+
+void ModelLoader::dropDiskCacheFile(const QString& path)
+{
+    const QString key = memoryCacheKey(path);
+    {
+        const std::lock_guard<std::mutex> turn(cacheFileWrites());
+        QFile::remove(path);
+    }
+    SceneLocks locks(*this);
+    if (const int index = findMemoryCacheEntry(key); index >= 0) removeMemoryCacheEntry(index);
 }
 
 void ModelLoader::clearDiskCache()

@@ -217,75 +217,87 @@ zuSmartPointer<zuNode> ModelLoader::convertCollada(Qel::Core::zuLoadContext& con
             if (zuSmartPointer<zuNode> cached = readDiskCache(context, request, key, request.target.get()))
                 return cached;
     }
-    zuSmartPointer<zuNode> result;
-    std::unique_ptr<ColladaImporter> importer;
-    zuNode* model = nullptr; // held by the importer
-    bool converted = true;
+    // The converted model: no one else holds it until it is attached.
+    zuSmartPointer<zuNode> model;
     bool whole = true;
-    try {
-        auto dom = std::make_unique<ColladaDom>(nullptr, &context);
-        daeElement* root = dom->load(request.url.toUtf8().toStdString(), bytes.constData());
-        bytes = QByteArray(); // the tree keeps no reference into the text
-        if (!root) {
-            if (!context.stopped()) notifyFailed(request, kFailureError, understandErrorText());
-        } else if (!abortRequested()) {
-            importer = std::make_unique<ColladaImporter>(&context);
-            // The model's name goes into the names of its images, which the
-            // disk cache keeps: without user information.
-            importer->setSource(
-                request.dictionary.release(),
-                QString::fromStdString(Qel::Core::zuShownLocation(request.name.toStdString())));
-            importer->setGlobalSettings(loadSettings);
-            // The document goes once it is walked, before the scene is made
-            // from the builders.
-            importer->setDocumentRelease(
-                [&dom, this] {
-                    if (!abortRequested()) dom.reset();
-                },
-                [&dom](std::size_t elements) { dom->plugin().giveBackElements(elements); });
-            // The loader's run: no file written, the engine's reports routed
-            // to the request's notices, geometry built.
-            importer->run(root, dom->database(), RunOptions{});
-            zuSceneInfo* scene = abortRequested() ? nullptr : importer->sceneInfo();
-            model = scene ? scene->getSceneGraph() : nullptr;
-            // A model that misses what may be there at another load is
-            // drawn but kept in neither cache.
-            whole = !importer->missedForNow();
-            if (model && attachConverted(model, request, whole)) {
-                SceneLocks locks(*this);
-                result = model;
+    {
+        std::unique_ptr<ColladaImporter> importer;
+        try {
+            auto dom = std::make_unique<ColladaDom>(nullptr, &context);
+            daeElement* root = dom->load(request.url.toUtf8().toStdString(), bytes.constData());
+            bytes = QByteArray(); // the tree keeps no reference into the text
+            if (!root) {
+                if (!context.stopped()) notifyFailed(request, kFailureError, understandErrorText());
+            } else if (!abortRequested()) {
+                importer = std::make_unique<ColladaImporter>(&context);
+                // The model's name goes into the names of its images, which the
+                // disk cache keeps: without user information.
+                importer->setSource(
+                    request.dictionary.release(),
+                    QString::fromStdString(Qel::Core::zuShownLocation(request.name.toStdString())));
+                importer->setGlobalSettings(loadSettings);
+                // The document goes once it is walked, before the scene is made
+                // from the builders.
+                importer->setDocumentRelease(
+                    [&dom, this] {
+                        if (!abortRequested()) dom.reset();
+                    },
+                    [&dom](std::size_t elements) { dom->plugin().giveBackElements(elements); });
+                // The loader's run: no file written, the engine's reports routed
+                // to the request's notices, geometry built.
+                importer->run(root, dom->database(), RunOptions{});
+                zuSceneInfo* scene = abortRequested() ? nullptr : importer->sceneInfo();
+                model = scene ? scene->getSceneGraph() : nullptr;
+                // A model that misses what may be there at another load is
+                // drawn but kept in neither cache.
+                whole = !importer->missedForNow();
             }
+            // A canceled conversion is let go of once the cancel is told.
+            if (!model && abortRequested()) {
+                afterDelivery.push_back(std::shared_ptr<ColladaImporter>(std::move(importer)));
+                afterDelivery.push_back(std::shared_ptr<ColladaDom>(std::move(dom)));
+            }
+        } catch (...) {
+            notifyFailed(request, kFailureError, loadErrorText());
+            model = nullptr;
         }
-        // A canceled conversion is let go of once the cancel is told.
-        if (!result && abortRequested()) {
-            afterDelivery.push_back(std::shared_ptr<ColladaImporter>(std::move(importer)));
-            afterDelivery.push_back(std::shared_ptr<ColladaDom>(std::move(dom)));
-        }
-    } catch (...) {
-        notifyFailed(request, kFailureError, loadErrorText());
-        // A model that reached its target before the failure is the result.
-        SceneLocks locks(*this);
-        if (model && !result && isChildOfTarget(request.target.get(), model)) result = model;
-        converted = false;
+        // The document's tree and the importer go: their memory goes back to
+        // the system (where the program chose so) before the model's bytes
+        // for the disk cache are taken.
     }
-    // The builders hold references to the model; once attached, the host
-    // shares it.
-    if (result) {
-        SceneLocks locks(*this);
-        importer.reset();
-    }
-    importer.reset();
-    // The document's tree and the importer are gone: their memory goes back
-    // to the system (where the program chose so) before the model's bytes for
-    // the disk cache are taken.
-    if (converted && whole && result && settings.enableDiskCacheWrites) {
+    if (!model) return {};
+    // The disk cache file is written before the model is attached, and its
+    // write looks at the load's cancel as it goes: a load canceled before its
+    // model is attached leaves no cache file.
+    QString cacheFile;
+    if (whole && settings.enableDiskCacheWrites && !abortRequested()) {
         Qel::Core::zuProcessHeap::giveBackFreed();
         try {
-            writeDiskCache(context, request, key, result, request.target.get());
+            cacheFile = writeDiskCache(context, request, key, model, request.target.get());
         } catch (...) {
             notifyFailed(request, kFailureError, loadErrorText());
         }
     }
+    bool attached = false;
+    try {
+        attached = attachConverted(model, request, whole);
+    } catch (...) {
+        notifyFailed(request, kFailureError, loadErrorText());
+        // A model that reached its target before the failure is the result.
+        SceneLocks locks(*this);
+        attached = isChildOfTarget(request.target.get(), model);
+    }
+    if (!attached) {
+        // Canceled after its cache file was written: the file goes too, and
+        // the model is let go of once the cancel is told.
+        if (!cacheFile.isEmpty()) dropDiskCacheFile(cacheFile);
+        if (abortRequested())
+            afterDelivery.push_back(std::make_shared<zuSmartPointer<zuNode>>(std::move(model)));
+        return {};
+    }
+    // Attached, the host shares it.
+    SceneLocks locks(*this);
+    zuSmartPointer<zuNode> result = std::move(model);
     return result;
 }
 

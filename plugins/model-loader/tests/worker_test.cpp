@@ -8,6 +8,7 @@
 #include <zlib.h>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -26,6 +27,39 @@
 
 using namespace collada;
 using namespace collada::fixtures;
+
+// A geometry node that calls a function when it is written into a file: the
+// loader writes a converted model out only for its disk cache file.
+class zuTestWrittenGeometry : public Qel::Sg::zuGeometry {
+    ZU_DECLARE_CLASS(zuTestWrittenGeometry)
+public:
+    static const std::function<void()>* onWrite;
+    void preWrite() override
+    {
+        if (onWrite) (*onWrite)();
+        Qel::Sg::zuGeometry::preWrite();
+    }
+};
+const std::function<void()>* zuTestWrittenGeometry::onWrite = nullptr;
+ZU_CLASS(zuTestWrittenGeometry, Qel::Sg::zuGeometry, Qel::Core::ZU_CONCRETE)
+
+// While it lives, the geometry nodes made (by a model's import) are
+// zuTestWrittenGeometry nodes that call `onWrite`.
+struct GeometryWriteHook {
+    explicit GeometryWriteHook(const std::function<void()>& onWrite)
+    {
+        zuTestWrittenGeometry::zezRegister();
+        zuTestWrittenGeometry::onWrite = &onWrite;
+        Qel::Sg::zuGeometry::getClassMetaSafe()->setConcreteType(zuTestWrittenGeometry::getClassMetaSafe());
+    }
+    ~GeometryWriteHook()
+    {
+        Qel::Sg::zuGeometry::getClassMetaSafe()->setConcreteType(nullptr);
+        zuTestWrittenGeometry::onWrite = nullptr;
+    }
+    GeometryWriteHook(const GeometryWriteHook&) = delete;
+    GeometryWriteHook& operator=(const GeometryWriteHook&) = delete;
+};
 
 namespace {
 
@@ -377,6 +411,41 @@ TEST_F(WorkerTest, CancelDuringTheImportEndsInLoadAbortedWithNothingAttached)
     ASSERT_TRUE(queueLoad(url, target));
     ASSERT_TRUE(waitForLoadCount(2));
     EXPECT_EQ(observer.count("finished"), 1);
+    dropUnderHostLock(target);
+}
+
+// A cancel that comes while the converted model's disk cache file is
+// written (as its objects are written out) is taken: no cache file (nor a
+// draft of one) is left, nothing is attached or kept in memory, and the
+// load ends canceled. The next load of the model converts and caches it.
+TEST_F(WorkerTest, ACancelWhileTheCacheFileIsWrittenLeavesNoFileAndNothingAttached)
+{
+    auto target = makeTarget();
+    std::atomic<int> writes{0};
+    const std::function<void()> cancelAtTheFirstWrite = [&] {
+        if (writes++ == 0) loader->cancel(target.get());
+    };
+    const QString url = writeModel("cube.dae", QByteArray::fromStdString(cubeDocument()));
+    {
+        const GeometryWriteHook hook(cancelAtTheFirstWrite);
+        ASSERT_TRUE(queueLoad(url, target, true));
+        ASSERT_TRUE(waitForLoadCount(1));
+    }
+    EXPECT_GT(writes.load(), 0) << "the model was written out";
+    std::vector<std::string> ends;
+    for (const auto& n : observer.notices())
+        if (n.kind == "failed" || n.kind == "finished") ends.push_back(n.kind + " " + std::to_string(n.code));
+    EXPECT_EQ(ends, (std::vector<std::string>{"failed 2"}));
+    EXPECT_EQ(QDir(loader->cacheFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(childCount(target), 0);
+    EXPECT_EQ(loader->memoryCacheSize(), 0);
+
+    observer.clear();
+    ASSERT_TRUE(queueLoad(url, target, true));
+    ASSERT_TRUE(waitForEnds(1));
+    EXPECT_EQ(observer.count("finished"), 1);
+    EXPECT_EQ(diskCacheFiles(loader->cacheFolder()), 1);
+    EXPECT_EQ(childCount(target), 1);
     dropUnderHostLock(target);
 }
 

@@ -6,7 +6,8 @@
 #   the importer's settings file as a folder is named while the model loads
 #   with the defaults;
 # - a write to a device that fails, or to a full file system, is said, exits
-#   non-zero and leaves no file (nor a cut one, nor a temporary one);
+#   non-zero and leaves no file (nor a cut one, nor a temporary one); so is a
+#   flight left with its settings file on a full file system;
 # - a load of an empty URL, an install folder that is not there or holds no
 #   back end, a model inside an archive inside an archive and a folder named
 #   like an archive are each said with what to do;
@@ -146,6 +147,12 @@ if [ "$fly" = fly ]; then
     if [ ${#full_fs[@]} -gt 0 ]; then
         expect 1 "the HUD image $work/full/hud.png cannot be written: No space left on device" \
             "${full_fs[@]}" "$host" --settings "$work/user.ini" --fly "$work/short.fly" --hud-png "$work/full/hud.png"
+        [ "$(cat "$work/full-list.txt")" = filler ] || fail "viewer-host left $(cat "$work/full-list.txt")"
+        # A flight left with its settings file on the full disk is not saved,
+        # and says why as every writer does.
+        printf '0 dialog SR22 view start\n0 enter 0\n0 activate\n1 enter 0\n2 stop\n' > "$work/leave.fly"
+        expect 1 "message: The flight is not saved: the settings file $work/full/user.ini could not be written: No space left on device (make room on that disk, or write the file elsewhere)." \
+            "${full_fs[@]}" "$host" --settings "$work/full/user.ini" --fly "$work/leave.fly"
         [ "$(cat "$work/full-list.txt")" = filler ] || fail "viewer-host left $(cat "$work/full-list.txt")"
     fi
     expect 0 "" "${viewer[@]}" --fly "$work/short.fly" --hud-png "$work/hud.png"

@@ -10,7 +10,7 @@
 #          failing status: a view far above the globe, an axis beyond its
 #          range, an airport row the start dialog does not list (the script
 #          stops there); a master file the simulator refuses, said with
-#          its reason.
+#          its reason at each request for a flight.
 # saved:   a flight left in the air is saved and starts again from the last
 #          position; the same save edited by hand (a position far out, a
 #          position key missing, a speed no flight takes, a power that is no
@@ -53,6 +53,13 @@ if [ "$check" = bad-start ]; then
     --install "$work/install" --fly "$work/from-first.fly"
   grep -q 'aircraft-specific' "$work/out.txt" && fail "another message stands for the master file's"
   grep -q 'the flight the script asked for at t=0.00 did not start' "$work/out.txt" || fail "the start not said"
+  # Each request for a flight in one run says it again.
+  printf '0 dialog SR22 airport 0 start\n0 enter 0\n1 dialog SR22 airport 0 start\n1 enter 0\n2 stop\n' > "$work/twice.fly"
+  refused 1 "master config file volantra.ini. Flight simulator may not work properly. key dt (line 9 in $master)" \
+    --install "$work/install" --fly "$work/twice.fly"
+  [ "$(grep -c '^message: Bad or inexistent flight simulator master config file volantra.ini' "$work/out.txt")" -eq 2 ] ||
+    fail "the master file was not said at each request"
+  grep -q 'the flight the script asked for at t=1.00 did not start' "$work/out.txt" || fail "the second start not said"
   echo PASS
   exit 0
 fi

@@ -12,6 +12,7 @@
 #include <zucore/zuRegistry.h>
 #include <zucore/zuTextureAttrs.h>
 #include <zucore/zuVertexArray.h>
+#include <zusg/zuAttrSet.h>
 #include <zusg/zuTransform.h>
 
 #include <nuvra/morvaneext/texture_attr.h>
@@ -23,6 +24,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <sys/wait.h>
@@ -385,7 +387,7 @@ TEST_F(Zuopt, FilesReachedThroughALinkOutOfTheirFolderAreRefusedAndNamed)
         const char* says;
     } cases[] = {
         {"a geometry's file", {file("good.ini"), file("linked/car.zub"), file("o1.zub")}, 3, "geo/wheel.zub"},
-        {"a level of detail", {file("lod.ini"), file("in/car.zub"), file("o2.zub")}, 4, "File is Empty"},
+        {"a level of detail", {file("lod.ini"), file("in/car.zub"), file("o2.zub")}, 4, "File not read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -692,6 +694,98 @@ TEST_F(Zuopt, AFailedRunLeavesNothingThePassesMadeForItsOutput)
     for (const auto& e : std::filesystem::recursive_directory_iterator(file("out/car.zub")))
         if (!e.is_directory()) left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"before.png"}) << r.output;
+}
+
+// The bytes of a file, empty when it cannot be read.
+std::string bytesOfFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A scene info "scene" whose root holds two attribute sets, each binding a
+// texture of its own to a geometry with texture coordinates: the macro
+// texture pass makes one image of the two.
+void writeTwoTextures(const std::string& path)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    auto root = zuAdopt(zuGroup::_instantiate());
+    root->setName("root");
+    for (const char* name : {"a.png", "b.png"}) {
+        auto image = zuAdopt(Qel::Gfx::zuImage::_instantiate());
+        image->setName(name);
+        ASSERT_TRUE(image->allocateImageMemory(32, 32, Qel::Gfx::ZU_GFX_TEXTURE_FORMAT_RGBA_8888_32));
+        auto texture = zuAdopt(Qel::Attrs::zuTextureAttr::_instantiate());
+        texture->setImage(image, 0);
+        auto bind = zuAdopt(Qel::Attrs::zuTextureBindAttr::_instantiate());
+        bind->setTexture(texture);
+        auto set = zuAdopt(Qel::Sg::zuAttrSet::_instantiate());
+        set->setName(name);
+        set->appendAttr(bind);
+        auto shape = zuAdopt(Qel::Attrs::zuGeometryAttr::_instantiate());
+        ASSERT_TRUE(shape->configureVertexArray(Qel::Gfx::zuVertexFormat::make(true, false, false, 1), 2));
+        shape->getVertexArray()->setTextureCoord(0, 1, Qel::Math::zuVec2f(1, 1));
+        auto geometry = zuAdopt(Qel::Sg::zuGeometry::_instantiate());
+        geometry->setName(name);
+        geometry->addGeometryAttr(shape);
+        set->appendChild(geometry);
+        root->appendChild(set);
+    }
+    auto info = zuAdopt(zuSceneInfo::_instantiate());
+    info->setName("scene");
+    info->setSceneGraph(root);
+    auto f = zuAdopt(Qel::Core::zuZUBFile::_instantiate());
+    f->appendInfo(info);
+    ASSERT_EQ(f->write(path.c_str()), 1);
+}
+
+// A run that ends without its output keeps every file that was there before
+// it byte for byte: what the passes write waits, as drafts, for the output
+// to be written, and goes with a run that fails. A run that writes its
+// output replaces the files.
+TEST_F(Zuopt, AFailedRunKeepsTheFilesThatWereThereBeforeIt)
+{
+    writeTexturedCar(file("in/car.zub"));
+    writeTwoTextures(file("in/two.zub"));
+    struct Case {
+        const char* name;
+        const char* input;
+        std::string pass;
+        const char* fileOfThePass; // in the output's folder
+    };
+    const Case cases[] = {
+        {"macro texture", "in/two.zub", "name = zuGenerateMacroTexture\noutputTextureName = gen.png\n",
+         "gen.png"},
+        {"exported geometry", "in/car.zub", "name = zuExportGeometry\nsubDirectory = geo\n", "geo/wheel.zub"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        text("script.ini", "[OPTIMIZE]\noptimizationCount = 1\nverbose = false\n[OPTIMIZATION1]\n" + c.pass);
+        // The output names a folder: the pass writes into it, the output
+        // cannot be written.
+        std::filesystem::remove_all(file("out"));
+        std::filesystem::create_directories(file("out/car.zub/geo"));
+        const std::string before = file(std::string("out/car.zub/") + c.fileOfThePass);
+        text(std::string("out/car.zub/") + c.fileOfThePass, "there");
+        ProgramRun r = runProgram({file("script.ini"), file(c.input), file("out/car.zub")}, file("log.txt"));
+        EXPECT_EQ(r.status, 5) << r.output;
+        EXPECT_EQ(bytesOfFile(before), "there") << r.output;
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(file("out")))
+            if (!e.is_directory()) left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{std::filesystem::path(before).filename().string()});
+
+        // The output written, the pass's file takes the place of the one there.
+        std::filesystem::create_directories(file("done/geo"));
+        text(std::string("done/") + c.fileOfThePass, "there");
+        r = runProgram({file("script.ini"), file(c.input), file("done/car.zub")}, file("log.txt"));
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(bytesOfFile(file(std::string("done/") + c.fileOfThePass)), "there") << r.output;
+        EXPECT_TRUE(std::filesystem::exists(file("done/car.zub")));
+        for (const auto& e : std::filesystem::recursive_directory_iterator(file("done")))
+            EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
+        std::filesystem::remove_all(file("done"));
+    }
 }
 
 // A damaged part of the input that the reader empties (a vertex array or an

@@ -1,5 +1,6 @@
 #include "zufiles/DraftWrite.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -24,6 +25,8 @@ constexpr char kDraftSuffix[] = ".part";
 constexpr std::size_t kLongestFileName = NAME_MAX;
 // A new file's mode before the umask.
 constexpr mode_t kNewFileMode = 0666;
+// The bytes a trial write writes at once.
+constexpr std::size_t kTrialChunk = 64 * 1024;
 
 std::string folderOfPath(const std::string& path)
 {
@@ -301,6 +304,19 @@ Failure writeWholeFile(const std::string& path, const void* bytes, std::size_t s
     DraftFile file(path, options);
     if (file.create() && file.write(bytes, size) && file.place()) return {};
     return file.failure();
+}
+
+Failure trialWrite(const std::string& path, std::size_t size)
+{
+    static const char kZeros[kTrialChunk] = {};
+    DraftFile trial(path);
+    bool written = trial.create();
+    for (std::size_t done = 0; written && done < size; done += kTrialChunk)
+        written = trial.write(kZeros, std::min(kTrialChunk, size - done));
+    if (written) written = trial.endWrites();
+    const Failure failure = written ? Failure{} : trial.failure();
+    trial.discard();
+    return failure;
 }
 
 } // namespace zufiles

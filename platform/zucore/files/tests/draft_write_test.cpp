@@ -8,11 +8,13 @@
 #include <zufiles/FileMove.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -127,6 +129,42 @@ TEST_F(DraftFolder, AWriteThatCannotBeMadeOrIsRefusedSaysWhyAndLeavesTheTargetAs
     EXPECT_EQ(checked.failure().text, "refused");
     EXPECT_EQ(draftContentsOf(at("kept.txt")), "old");
     EXPECT_EQ(names(), (std::vector<std::string>{"folder.txt", "kept.txt"}));
+}
+
+// A trial write finds why a write of so many bytes fails where another
+// writer's did, and leaves the file and its folder as they were.
+TEST_F(DraftFolder, ATrialWriteTellsWhyAWriteThereFailsAndLeavesNothing)
+{
+    fs::create_directory(path / "folder.ini");
+    std::ofstream(at("user.ini")) << "old";
+    struct Case {
+        std::string target;
+        std::size_t bytes;
+        rlim_t fileSizeLimit; // 0: the process's own
+        std::string text;
+    };
+    const Case cases[] = {
+        {at("user.ini"), 3 * 64 * 1024 + 5, 0, ""},
+        {at("folder.ini"), 10, 0, "Is a directory"},
+        {at("none/user.ini"), 10, 0, "No such file or directory"},
+        // The file size limit stands for a full disk: beyond it a write fails.
+        {at("user.ini"), 8192, 4096,
+         "File too large (the file is larger than the system lets this program write)"},
+    };
+    for (const Case& c : cases) {
+        struct rlimit before {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        struct rlimit limited = before;
+        if (c.fileSizeLimit > 0) limited.rlim_cur = c.fileSizeLimit;
+        void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const zufiles::Failure failure = zufiles::trialWrite(c.target, c.bytes);
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_EQ(failure.text, c.text) << c.target;
+        EXPECT_EQ(draftContentsOf(at("user.ini")), "old");
+        EXPECT_EQ(names(), (std::vector<std::string>{"folder.ini", "user.ini"}));
+    }
 }
 
 TEST_F(DraftFolder, ADraftAnotherWriterFilledByItsNameIsPlacedOnlyWhenAPlainFile)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace Qel::Core {
@@ -172,6 +173,42 @@ inline bool zuWriteWholeFile(const char* fileName, const std::string& bytes, std
 {
     return zuWriteWholeFile(fileName, bytes.data(), bytes.size(), reason);
 }
+// Holds the files written whole on this thread below a folder while it
+// lives (zuFile opened "w" or "wb", zuWriteWholeFile and every writer on
+// them, such as the ZUB and image writers): each waits as a draft beside its
+// file, whole and synced, while the file keeps what it held. place() gives
+// the drafts their files' names, in the order written, once the work that
+// wrote them succeeded; a holder that ends without place() removes them, so
+// that failed work leaves every file there as it was. A second
+// write of one file replaces its earlier draft, and a file read meanwhile
+// reads as it was; a file written elsewhere (a working file another program
+// reads at once) is written as ever. For a run that writes several files
+// that belong together (zuopt: the files its passes write beside the
+// output, then the output). Holders nest on a thread: the innermost holds.
+class zuHeldWrites {
+public:
+    // Holds the files written below `folder` (itself included, its links
+    // followed).
+    explicit zuHeldWrites(const std::string& folder);
+    ~zuHeldWrites();
+    zuHeldWrites(const zuHeldWrites&) = delete;
+    zuHeldWrites& operator=(const zuHeldWrites&) = delete;
+
+    // Places the drafts held, and holds no more. False, with `reason` (when
+    // given) naming the file that could not take its place and why ("F
+    // cannot take the place of the file: Is a directory"): the drafts after
+    // it are removed, and the files placed before it keep their new bytes.
+    bool place(std::string* reason = nullptr);
+    // How many files wait to be placed.
+    size_t held() const;
+
+    struct Drafts; // the drafts and the folder they are held for
+
+private:
+    std::unique_ptr<Drafts> _drafts;
+    Drafts* _outer;
+};
+
 // The name of the file whose unfinished write a file of the name `name`
 // holds (the temporary file of a program that stopped while it wrote):
 // "out.zub" for ".out.zub.4242-7.part"; empty for any other name.

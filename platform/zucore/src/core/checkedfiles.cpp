@@ -7,6 +7,7 @@
 #include <zucore/zuLoadBudget.h>
 #include <zucore/zuLoadContext.h>
 #include <zucore/zuReference.h>
+#include <zufiles/DraftSet.h>
 #include <zufiles/DraftWrite.h>
 #include <zufiles/NamedRead.h>
 
@@ -14,10 +15,43 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace Qel::Core {
+
+namespace {
+
+// A folder as the file system knows it: links followed, as far as it is there.
+std::filesystem::path folderFollowed(const std::string& folder)
+{
+    std::error_code ec;
+    std::filesystem::path followed = std::filesystem::weakly_canonical(folder.empty() ? "." : folder, ec);
+    return ec ? std::filesystem::path(folder).lexically_normal() : followed;
+}
+
+} // namespace
+
+struct zuHeldWrites::Drafts {
+    zufiles::DraftSet set;
+    std::filesystem::path folder;
+
+    // Whether a file (links followed) lies below the folder.
+    bool holds(const std::string& target) const
+    {
+        const std::filesystem::path place =
+            folderFollowed(std::filesystem::path(target).parent_path().string());
+        auto at = place.begin();
+        for (const auto& step : folder) {
+            if (step.empty()) continue;
+            if (at == place.end() || *at != step) return false;
+            ++at;
+        }
+        return true;
+    }
+};
 
 namespace checked {
 
@@ -32,6 +66,25 @@ std::string writeFailure(const zufiles::DraftFile& draft)
                std::filesystem::path(draft.target()).parent_path().string() + " does not exist";
     if (draft.failedToPlace()) return "cannot take the place of the file: " + failure.text;
     return "cannot be written: " + failure.text;
+}
+
+// The drafts held on this thread (zuHeldWrites): null when none are.
+thread_local zuHeldWrites::Drafts* heldDrafts = nullptr;
+
+// Why a write made for the load in use on this thread stops there: the load
+// was canceled (what it writes is not wanted any more).
+bool writeStopped(std::string& why)
+{
+    const zuLoadContext* load = zuLoadContext::current();
+    if (!load || !load->canceled()) return false;
+    why = "the load was canceled";
+    return true;
+}
+
+zufiles::Failure stoppedBeforePlacing(const std::string& /*draftPath*/)
+{
+    std::string why;
+    return writeStopped(why) ? zufiles::Failure{ECANCELED, why} : zufiles::Failure{};
 }
 
 } // namespace
@@ -104,17 +157,31 @@ bool finishWrite(WriteTarget& file, const std::string& failedWrite, std::string&
         reason = why;
         return why.empty();
     }
-    zufiles::DraftFile draft(file.target);
-    draft.adopt(file.temporary, file.stream);
+    auto draft = std::make_unique<zufiles::DraftFile>(file.target);
+    draft->adopt(file.temporary, file.stream);
     file.stream = nullptr;
     file.temporary.clear();
     if (!failedWrite.empty()) {
-        draft.discard();
+        draft->discard();
         reason = failedWrite;
         return false;
     }
-    if (draft.place()) return true;
-    reason = writeFailure(draft);
+    if (heldDrafts && heldDrafts->holds(draft->target())) {
+        // Whole and synced, it waits for the holder to place it.
+        if (draft->endWrites() && !draft->failure().failed()) {
+            const zufiles::Failure stopped = stoppedBeforePlacing(draft->draftPath());
+            if (!stopped.failed()) {
+                heldDrafts->set.keep(std::move(draft));
+                return true;
+            }
+            draft->failWith(stopped);
+            draft->discard();
+        }
+        reason = writeFailure(*draft);
+        return false;
+    }
+    if (draft->place(stoppedBeforePlacing)) return true;
+    reason = writeFailure(*draft);
     return false;
 }
 
@@ -245,6 +312,30 @@ bool zuReadLocalTarget(const zuReferenceTarget& target, std::string& out, std::s
 
 std::string zuUnfinishedWriteTarget(const std::string& name) { return zufiles::unfinishedDraftTarget(name); }
 
+zuHeldWrites::zuHeldWrites(const std::string& folder)
+    : _drafts(std::make_unique<Drafts>()), _outer(checked::heldDrafts)
+{
+    _drafts->folder = folderFollowed(folder);
+    checked::heldDrafts = _drafts.get();
+}
+
+zuHeldWrites::~zuHeldWrites()
+{
+    if (checked::heldDrafts == _drafts.get()) checked::heldDrafts = _outer;
+}
+
+bool zuHeldWrites::place(std::string* reason)
+{
+    if (checked::heldDrafts == _drafts.get()) checked::heldDrafts = _outer;
+    std::string target;
+    const zufiles::Failure failure = _drafts->set.placeAll(&target);
+    if (!failure.failed()) return true;
+    if (reason) *reason = target + " cannot take the place of the file: " + failure.text;
+    return false;
+}
+
+size_t zuHeldWrites::held() const { return _drafts->set.size(); }
+
 bool zuWriteWholeFile(const char* fileName, const void* bytes, size_t size, std::string* reason)
 {
     if (filesAreMemoryFiles()) {
@@ -262,10 +353,20 @@ bool zuWriteWholeFile(const char* fileName, const void* bytes, size_t size, std:
         return false;
     }
     // The close tells whether the bytes reached the file, also after a
-    // write that failed (it then removes what was written).
+    // write that failed (it then removes what was written). A write for a
+    // load looks at the load's cancel as it goes.
     std::string failedWrite;
-    if (size > 0 && std::fwrite(bytes, 1, size, target.stream) != size)
-        failedWrite = "cannot be written: " + checked::errorText(errno);
+    const char* const from = static_cast<const char*>(bytes);
+    for (size_t done = 0; done < size && failedWrite.empty();) {
+        if (std::string stopped; checked::writeStopped(stopped)) {
+            failedWrite = "is not written: " + stopped;
+            break;
+        }
+        const size_t chunk = std::min<size_t>(size - done, zufiles::kStopCheckBytes);
+        if (std::fwrite(from + done, 1, chunk, target.stream) != chunk)
+            failedWrite = "cannot be written: " + checked::errorText(errno);
+        done += chunk;
+    }
     const bool written = checked::finishWrite(target, failedWrite, why);
     if (!written && reason) *reason = why;
     return written;

@@ -1,11 +1,14 @@
 // The one reader of a file a user names and the one writer of a file made
-// whole: what stands at a name decides, a bound ends every read, and a
-// write that fails leaves the file as it was.
+// whole: what stands at a name decides, a bound ends every read, a write
+// that fails or is made for a canceled load leaves the file as it was, and
+// writes held for some work take their names only when it succeeded.
 #include "temp_dir.h"
 
 #include <zucore/zuFiles.h>
+#include <zucore/zuLoadContext.h>
 #include <zucore/zuRegistry.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +37,8 @@ std::string contentsOf(const std::string& path)
 // A small kind, so that a bound is reached by a few bytes.
 constexpr zuFileKind kTenBytes{"test file", 10};
 
+} // namespace
+
 struct NamedRead {
     const char* name;
     // Makes what stands at the name in the folder; the name read.
@@ -42,6 +47,8 @@ struct NamedRead {
 };
 // The case's name where a listing or a failure shows the case.
 void PrintTo(const NamedRead& c, std::ostream* os) { *os << c.name; }
+
+namespace {
 
 std::string regularFile(const TempDir& f)
 {
@@ -84,9 +91,9 @@ std::string beyondTheBound(const TempDir& f)
 }
 std::string emptyName(const TempDir&) { return std::string(); }
 
-class NamedFiles : public testing::TestWithParam<NamedRead> {};
-
 } // namespace
+
+class NamedFiles : public testing::TestWithParam<NamedRead> {};
 
 TEST_P(NamedFiles, AreReadOnlyWhenARegularFileWithinTheBoundStandsThere)
 {
@@ -252,3 +259,143 @@ TEST(WholeFiles, AWriteCutShortLeavesTheOldFileAsItWas)
         << stream->getError();
     EXPECT_EQ(folder.names(), std::vector<std::string>{"hud.png"});
 }
+
+// ---- files written whole that wait for the work that wrote them ---------------------------------
+
+// Held as drafts while the files keep what they held, placed together when
+// the work succeeded, gone when it did not; and a write made for a load that
+// was canceled, which leaves the file as it was.
+namespace {
+
+bool writeBytes(const std::string& path, const std::string& bytes, std::string& reason)
+{
+    return zuWriteWholeFile(path.c_str(), bytes, &reason);
+}
+
+bool writeThroughAFile(const std::string& path, const std::string& bytes, std::string& reason)
+{
+    zuSmartPointer<zuFile> file = zuFile::_instantiateRef();
+    if (!file->open(path.c_str(), "wb")) {
+        reason = file->getError();
+        return false;
+    }
+    file->write(bytes.data(), bytes.size());
+    const bool closed = file->close();
+    if (!closed) reason = file->getError();
+    return closed;
+}
+
+} // namespace
+
+// The two doors of a whole write: the writer of bytes, and a file opened to
+// write whose close places it.
+struct WriteDoor {
+    const char* name;
+    bool (*write)(const std::string& path, const std::string& bytes, std::string& reason);
+};
+
+void PrintTo(const WriteDoor& door, std::ostream* os) { *os << door.name; }
+
+class WritesOfWork : public testing::TestWithParam<WriteDoor> {
+protected:
+    TempDir folder{"zucore_held_writes_test"};
+    TempDir elsewhere{"zucore_held_writes_elsewhere_test"};
+    bool write(const std::string& path, const std::string& bytes)
+    {
+        std::string reason;
+        const bool written = GetParam().write(path, bytes, reason);
+        EXPECT_TRUE(written) << path << ": " << reason;
+        return written;
+    }
+};
+
+TEST_P(WritesOfWork, WaitWhileTheFilesKeepWhatTheyHeldAndArePlacedTogether)
+{
+    const std::string old = folder.at("gen.png"), fresh = folder.at("out.zub");
+    std::ofstream(old, std::ios::binary) << "there";
+    {
+        zuHeldWrites held(folder.path.string());
+        write(old, "first macro texture");
+        write(old, "second macro texture");
+        write(fresh, "the output");
+        EXPECT_EQ(held.held(), 2u) << "a second write of one file replaces its draft";
+        EXPECT_EQ(contentsOf(old), "there");
+        EXPECT_FALSE(fs::exists(fresh));
+        // A working file elsewhere, which another program reads at once, is
+        // written at once.
+        write(elsewhere.at("work.png"), "for the editor");
+        EXPECT_EQ(contentsOf(elsewhere.at("work.png")), "for the editor");
+        std::string reason;
+        ASSERT_TRUE(held.place(&reason)) << reason;
+        // Placed, the holder holds no more: a later write takes its name at once.
+        write(folder.at("later.txt"), "at once");
+        EXPECT_EQ(contentsOf(folder.at("later.txt")), "at once");
+    }
+    EXPECT_EQ(contentsOf(old), "second macro texture");
+    EXPECT_EQ(contentsOf(fresh), "the output");
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"gen.png", "later.txt", "out.zub"}));
+}
+
+TEST_P(WritesOfWork, ThatAreNotPlacedLeaveEveryFileAsItWas)
+{
+    const std::string old = folder.at("gen.png");
+    std::ofstream(old, std::ios::binary) << "there";
+    {
+        zuHeldWrites held(folder.path.string());
+        write(old, "the run's macro texture");
+        write(folder.at("geometry.zub"), "a new file");
+    }
+    EXPECT_EQ(contentsOf(old), "there");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"gen.png"});
+}
+
+TEST_P(WritesOfWork, OneThatCannotTakeItsPlaceIsNamedAndTheRestGo)
+{
+    const std::string first = folder.at("a.png"), blocked = folder.at("b.png"), last = folder.at("c.zub");
+    // Held below the folder, through a link to it.
+    fs::create_directory_symlink(folder.path, elsewhere.path / "linked");
+    zuHeldWrites held(elsewhere.at("linked"));
+    write(first, "a");
+    write(blocked, "b");
+    write(last, "c");
+    // A folder stands at the second name by the time the drafts are placed.
+    fs::create_directory(blocked);
+    std::string reason;
+    EXPECT_FALSE(held.place(&reason));
+    EXPECT_EQ(reason.rfind(blocked + " cannot take the place of the file: ", 0), 0u) << reason;
+    EXPECT_EQ(contentsOf(first), "a");
+    EXPECT_TRUE(fs::is_directory(blocked));
+    EXPECT_FALSE(fs::exists(last));
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"a.png", "b.png"}));
+}
+
+// A write made for a load that was canceled (a cache file of a model whose
+// load the user canceled) is not made: the file stays as it was, and no
+// draft is left.
+TEST_P(WritesOfWork, AreNotMadeForALoadThatWasCanceled)
+{
+    const std::string old = folder.at("cache.zub");
+    std::ofstream(old, std::ios::binary) << "there";
+    std::atomic<bool> cancel{true};
+    zuLoadContext load(zuLoadContext::kUnbounded);
+    load.setCancelFlag(&cancel);
+    std::string reason;
+    {
+        const zuLoadContext::Use loading(&load);
+        EXPECT_FALSE(GetParam().write(old, std::string(3 << 20, 'm'), reason));
+        EXPECT_FALSE(GetParam().write(folder.at("new.zub"), "m", reason));
+    }
+    EXPECT_NE(reason.find("the load was canceled"), std::string::npos) << reason;
+    EXPECT_TRUE(contentsOf(old) == "there") << "the file keeps what it held";
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"cache.zub"});
+    // Not canceled, the load's writes are made.
+    cancel = false;
+    const zuLoadContext::Use loading(&load);
+    EXPECT_TRUE(GetParam().write(old, "new", reason)) << reason;
+    EXPECT_EQ(contentsOf(old), "new");
+}
+
+INSTANTIATE_TEST_SUITE_P(Doors, WritesOfWork,
+                         testing::Values(WriteDoor{"whole_bytes", writeBytes},
+                                         WriteDoor{"file_opened_to_write", writeThroughAFile}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -87,6 +87,9 @@ public:
 
     // Shows the load error once, when one is pending.
     void reportLoadError();
+    // Shows the load error of a refused file now, also when it was shown
+    // before: a flight the user asks for is answered each time.
+    void reportLoadErrorNow();
     // False (and nothing changes) when no configuration has that name.
     bool selectConfiguration(const QString& name);
     // "HUDEnabled" and "ControlsIndicationEnabled" -> the switches (int*).
@@ -121,6 +124,7 @@ private:
     MasterConfig();
     ~MasterConfig();
     void load();
+    void sayLoadError() const;
 
     static MasterConfig* sSingleton;
 

@@ -155,8 +155,10 @@ public:
 
     // The saved flight ("/Volantra/SavedState"): the configuration's name
     // (or "CRASH" when not keepAsValid or when no aircraft flies), controls,
-    // power and state. True when every value reached the settings.
-    bool saveState(bool keepAsValid);
+    // power and state. True when every value reached the settings; else
+    // `whyNot` (when given) says why the settings file was not written, or
+    // is empty when that cannot be told.
+    bool saveState(bool keepAsValid, QString* whyNot = nullptr);
     // The saved flight as the start dialog finds it: its configuration,
     // and why it cannot start (probeSavedFlight).
     SavedFlightProbe probeSavedState() const;

@@ -156,9 +156,13 @@ public:
     zuSmartPointer<zuNode> readDiskCache(Qel::Core::zuLoadContext& context, const ModelLoadRequest& request,
                                          quint32 documentKey, zuObject* target);
     // Writes the model's disk cache file, its bytes held within what the
-    // load's budget leaves (else it is not kept, with a warning).
-    void writeDiskCache(Qel::Core::zuLoadContext& context, const ModelLoadRequest& request,
-                        quint32 documentKey, zuNode* node, zuObject* target);
+    // load's budget leaves (else it is not kept, with a warning), and keeps
+    // the model in the memory cache under the file's path. The write looks
+    // at the load's cancel as it goes and before the file takes its name: a
+    // canceled load leaves no file, and says nothing of it. The file's path
+    // when it was written, else empty.
+    QString writeDiskCache(Qel::Core::zuLoadContext& context, const ModelLoadRequest& request,
+                           quint32 documentKey, zuNode* node, zuObject* target);
 
 private:
     // Steps of the worker loop.
@@ -178,6 +182,8 @@ private:
     // Attaches the converted model and, when `keep`, keeps it in the memory
     // cache; false (nothing attached) when the load was aborted first.
     bool attachConverted(zuNode* model, ModelLoadRequest& request, bool keep);
+    // Removes a cache file this load wrote, with its memory cache entry.
+    void dropDiskCacheFile(const QString& path);
     void deliver(zuSmartPointer<zuNode>& result);
 
     // Holds the own lock, then the host lock.

@@ -138,4 +138,11 @@ inline Failure writeWholeFile(const std::string& path, const std::string& bytes,
     return writeWholeFile(path, bytes.data(), bytes.size(), options);
 }
 
+// Why a whole write of `size` bytes to `path` fails there now, for a writer
+// that cannot tell why its own write failed (Qt's settings writer says only
+// that the file could not be written): a draft of that many bytes is made
+// beside the file, written, synced and removed; the file stays as it was.
+// No failure when such a write would be made.
+Failure trialWrite(const std::string& path, std::size_t size);
+
 } // namespace zufiles
