@@ -10,6 +10,9 @@
 #include "common/WriteProblems.h"
 
 #include <vcl/classes.h>
+#include <vcl/dialogs.h>
+#include <vcl/forms.h>
+#include <vcl/menus.h>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,8 @@
 #include <QTimeZone>
 
 #include <csignal>
+#include <cstddef>
+#include <new>
 
 #include <grp.h>
 #include <pwd.h>
@@ -645,6 +650,41 @@ TEST(MissingFolder, TheDataFolderFirstThenTheDataSets)
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\"Saída\"")));
     EXPECT_TRUE(MissingFolderMessage({set, false}).contains(QStringLiteral("\"Seleciona Arquivo\"")));
+}
+
+// A way out lets only itself through, and only while it lives: a command
+// made later in the very place of a way out that went (the heap gives the
+// same address again) is guarded as every other and says why it does not run.
+TEST(MissingFolder, AWayOutLetsOnlyItselfThroughWhileItLives)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString data = dir.path() + QStringLiteral("/dados");
+    SetWorkingCopyRoot(data);
+    vcl::TScriptedPrompts* prompts = vcl::useScriptedPrompts();
+    const QString missingText = MissingFolderMessage({data, true});
+
+    vcl::TMenuItem other(nullptr);
+    alignas(vcl::TMenuItem) std::byte place[sizeof(vcl::TMenuItem)];
+    auto* exit = new (place) vcl::TMenuItem(nullptr);
+    AllowWithoutDataFolder(exit);
+    EXPECT_TRUE(AllowCommand(exit));
+    EXPECT_FALSE(AllowCommand(&other));
+    EXPECT_EQ(prompts->Texts().join('\n').toStdString(), missingText.toStdString());
+
+    exit->~TMenuItem();
+    auto* later = new (place) vcl::TMenuItem(nullptr);
+    ASSERT_EQ(static_cast<void*>(later), static_cast<void*>(exit));
+    EXPECT_FALSE(AllowCommand(later));
+    EXPECT_EQ(prompts->Texts().join('\n').toStdString(), (missingText + '\n' + missingText).toStdString());
+
+    // The folder back, every command runs again.
+    ASSERT_TRUE(QDir().mkpath(data));
+    EXPECT_TRUE(AllowCommand(later));
+    EXPECT_EQ(prompts->Texts().size(), 2);
+    later->~TMenuItem();
+    SetWorkingCopyRoot({});
+    vcl::ResetApplication();
 }
 
 } // namespace

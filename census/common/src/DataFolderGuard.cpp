@@ -5,20 +5,34 @@
 
 #include <vcl/dialogs.h>
 #include <vcl/forms.h>
+#include <vcl/menus.h>
 #include <win/path.h>
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace census {
 
 namespace {
 
-QSet<const vcl::TObject*>& waysOut()
+// Held by the items' own lifetimes, never by their addresses alone: the
+// address of a way out that went is soon that of another command.
+std::vector<std::weak_ptr<const vcl::TMenuItem>>& waysOut()
 {
-    static QSet<const vcl::TObject*> set;
-    return set;
+    static std::vector<std::weak_ptr<const vcl::TMenuItem>> items;
+    return items;
+}
+
+bool isWayOut(const vcl::TObject* sender)
+{
+    return std::any_of(waysOut().begin(), waysOut().end(), [sender](const auto& item) {
+        const std::shared_ptr<const vcl::TMenuItem> alive = item.lock();
+        return alive && alive.get() == sender;
+    });
 }
 
 bool isFolder(const QString& folder) { return QFileInfo(win::resolvePath(folder)).isDir(); }
@@ -49,12 +63,16 @@ QString MissingFolderMessage(const MissingFolder& missing)
         .arg(folder);
 }
 
-void AllowWithoutDataFolder(const vcl::TObject* sender) { waysOut().insert(sender); }
+void AllowWithoutDataFolder(const vcl::TMenuItem* wayOut)
+{
+    std::erase_if(waysOut(), [](const auto& item) { return item.expired(); });
+    if (wayOut) waysOut().push_back(wayOut->Alive());
+}
 
 bool AllowCommand(vcl::TObject* sender)
 {
     const std::optional<MissingFolder> missing = FindMissingFolder(WorkingCopyRoot(), QString());
-    if (!missing || waysOut().contains(sender)) return true;
+    if (!missing || isWayOut(sender)) return true;
     vcl::ShowMessage(MissingFolderMessage(*missing));
     return false;
 }

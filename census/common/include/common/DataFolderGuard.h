@@ -17,8 +17,9 @@
 #include <optional>
 
 namespace vcl {
+class TMenuItem;
 class TObject;
-}
+} // namespace vcl
 
 namespace census {
 
@@ -32,8 +33,10 @@ std::optional<MissingFolder> FindMissingFolder(const QString& dataFolder, const 
 // What the program says of a missing folder.
 QString MissingFolderMessage(const MissingFolder& missing);
 
-// The command `sender` runs even without the data folder (a way out).
-void AllowWithoutDataFolder(const vcl::TObject* sender);
+// The menu item `wayOut` runs even without the data folder (a way out), for
+// as long as it lives: a command made later in the place of one that went
+// is guarded as every other.
+void AllowWithoutDataFolder(const vcl::TMenuItem* wayOut);
 // The guard of the commands: true when the command may run; otherwise the
 // missing data folder is said.
 bool AllowCommand(vcl::TObject* sender);
