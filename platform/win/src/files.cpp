@@ -368,11 +368,10 @@ CopyResult copyFiles(const QString& source, const QString& target, const CopyCal
     std::uintmax_t total = 0;
     for (const CopyStep& s : steps) total += s.size;
 
-    if (name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'))) {
-        // The matches go into the target folder, made when missing.
-        fs::create_directories(dest, ec);
-        if (ec) return fail(QStringLiteral("%1: %2").arg(target, QString::fromStdString(ec.message())));
-    }
+    // The matches go into the target folder, which must be there: a copy never
+    // makes again a folder that went (removed, moved, its disk taken out).
+    if ((name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'))) && !fs::is_directory(dest, ec))
+        return fail(QStringLiteral("Pasta não encontrada: %1").arg(target));
 
     result.ok = true;
     bool replaceAll = false;
@@ -385,7 +384,9 @@ CopyResult copyFiles(const QString& source, const QString& target, const CopyCal
         s.to = toFs(to);
         switch (s.kind) {
         case CopyStep::Folder:
-            if (!fs::is_directory(s.to, ec)) fs::create_directories(s.to, ec);
+            // One level: the folder above was made by an earlier step or is the
+            // target; when that went meanwhile, the copy ends with its reason.
+            if (!fs::is_directory(s.to, ec)) fs::create_directory(s.to, ec);
             break;
         case CopyStep::Link:
         case CopyStep::File: {

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
 #include <filesystem>
 
 using namespace wintest;
@@ -291,6 +296,7 @@ TEST_F(CopyTest, RefusedCopiesReportAnErrorAndWriteNothing)
         {"X:\\cd", "X:\\cd\\virdantex\\dentro"},                            // into itself
         {"X:\\cd\\virdantex\\leiame.txt", "X:\\CD\\VIRDANTEX\\LEIAME.TXT"}, // onto itself
         {"", "X:\\app"},
+        {"X:\\cd\\virdantex\\*.*", "X:\\falta"}, // no target folder
     };
     for (const auto& c : cases) {
         const win::CopyResult r = win::copyFiles(QString::fromUtf8(c[0]), QString::fromUtf8(c[1]));
@@ -300,7 +306,29 @@ TEST_F(CopyTest, RefusedCopiesReportAnErrorAndWriteNothing)
     }
     EXPECT_EQ(readFile(path(QStringLiteral("cd/Virdantex/leiame.txt"))), "12345");
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("cd/Virdantex/dentro"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("falta"))));
     EXPECT_TRUE(QDir(path(QStringLiteral("app"))).isEmpty());
+}
+
+// The target folder removed while the copy runs (the user took it away, its
+// disk went): the copy ends with the reason, and the folder stays gone,
+// however the rest of the copy would have made its folders.
+TEST_F(CopyTest, ATargetThatWentDuringTheCopyIsNotMadeAgain)
+{
+    win::CopyCallbacks cb;
+    cb.copyFile = [this](const QString& from, const QString& to, int* error) {
+        const bool copied = QFile::copy(from, to);
+        *error = copied ? 0 : EIO;
+        // The last file; only the empty folder "Vazia" comes after it.
+        if (QFileInfo(to).fileName() == QLatin1String("leiame.txt"))
+            QDir(path(QStringLiteral("app"))).removeRecursively();
+        return copied;
+    };
+    const win::CopyResult r =
+        win::copyFiles(QStringLiteral("X:\\cd\\Virdantex\\*.*"), QStringLiteral("X:\\app"), cb);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("Vazia"))) << r.error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("app"))));
 }
 
 // Existing files are replaced only after confirmation: No skips the file,

@@ -120,12 +120,13 @@ struct CopyResult {
 
 // Copies what `source` names into `target`, as the shell's copy does:
 // - "dir\*.*" (or any mask): the matching files and folders of dir, folders
-//   with everything below them, into the folder `target` (created when
-//   missing);
+//   with everything below them, into the existing folder `target`;
 // - a folder: the folder itself into `target`;
 // - a file: into `target` when that is an existing folder, otherwise to the
 //   file `target`.
 // Never follows symbolic links out of the tree; a link is copied as a link.
+// Folders are made one level at a time, each in one already there: a target
+// that goes during the copy is never made again, the copy fails with why.
 CopyResult copyFiles(const QString& source, const QString& target, const CopyCallbacks& callbacks = {});
 
 } // namespace win
