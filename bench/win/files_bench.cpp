@@ -87,6 +87,7 @@ void BM_TreeCopy(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         QDir(tmp.filePath(QStringLiteral("app"))).removeRecursively();
+        QDir().mkpath(tmp.filePath(QStringLiteral("app"))); // the copy fills a folder that is there
         state.ResumeTiming();
         win::CopyCallbacks cb;
         cb.progress = [](const QString&, std::int64_t, std::int64_t) { return true; };
