@@ -185,6 +185,173 @@ uint64_t raiseNumber(zuObject* object, const NumberSlot& slot)
     return largest;
 }
 
+// A ZUB file's bytes, walked as the format lays them out (zuDirectory.h),
+// so that a record's reference values can be set to null where the
+// writer would not write them: it calls every object's preWrite, which
+// may not take the nulls a file can give.
+class ZubBytes {
+public:
+    explicit ZubBytes(std::string& bytes) : _bytes(bytes) {}
+    size_t at() const { return _at; }
+    bool u8(uint8_t& v) { return take(&v, 1); }
+    bool u32(uint32_t& v) { return take(&v, 4); }
+    bool skip(uint64_t n)
+    {
+        if (n > _bytes.size() - _at) return false;
+        _at += size_t(n);
+        return true;
+    }
+    bool text() // u32 byte count, then the bytes
+    {
+        uint32_t n;
+        return u32(n) && skip(n);
+    }
+    bool text(std::string& v)
+    {
+        uint32_t n;
+        if (!u32(n) || n > _bytes.size() - _at) return false;
+        v.assign(_bytes, _at, n);
+        _at += n;
+        return true;
+    }
+    void zeroU32(size_t at) { std::memset(&_bytes[at], 0, 4); }
+
+private:
+    bool take(void* v, size_t n)
+    {
+        if (n > _bytes.size() - _at) return false;
+        std::memcpy(v, _bytes.data() + _at, n);
+        _at += n;
+        return true;
+    }
+    std::string& _bytes;
+    size_t _at = 0;
+};
+
+// A field of a class record of the file: its kind, the bytes a plain
+// value of it takes (its slot's size), and whether its class cannot be
+// without the object it refers to.
+struct FileField {
+    zuFieldKind kind;
+    uint64_t plainBytes;
+    uint64_t elementBytes; // of one element of an array kind
+    bool needed;
+};
+
+// Which references of a record are set to null.
+enum class Nulled { kEvery, kAllButNeeded };
+
+// Steps over one field value; the reference values it holds are set to null
+// as `nulled` says.
+bool nullReferencesOfValue(ZubBytes& file, const FileField& field, Nulled nulled)
+{
+    uint32_t count = 1;
+    switch (field.kind) {
+    case zuFieldKind::ObjectRefArray:
+        if (!file.u32(count)) return false;
+        [[fallthrough]];
+    case zuFieldKind::ObjectRef:
+        for (uint32_t i = 0; i < count; ++i) {
+            const size_t at = file.at();
+            if (!file.skip(4)) return false;
+            if (nulled == Nulled::kEvery || !field.needed) file.zeroU32(at);
+        }
+        return true;
+    case zuFieldKind::String: {
+        uint8_t present;
+        return file.u8(present) && (!present || file.text());
+    }
+    case zuFieldKind::MemoryRef: {
+        uint32_t elementBytes;
+        return file.u32(count) && file.u32(elementBytes) && file.skip(uint64_t(count) * elementBytes);
+    }
+    case zuFieldKind::FloatArray:
+    case zuFieldKind::IntArray:
+    case zuFieldKind::UnsignedCharArray: return file.u32(count) && file.skip(count * field.elementBytes);
+    default: return file.skip(field.plainBytes);
+    }
+}
+
+// The file's bytes with the reference values of the fields of its first
+// root's record null as `nulled` says (the objects it referred to stay in
+// the file, as records nothing refers to), sealed again; empty when the
+// bytes are not a file of registered classes as this walk knows them.
+std::string withFirstRootReferencesNull(std::string bytes, Nulled nulled)
+{
+    constexpr size_t kHeaderBytes = 12, kChecksumBytes = 4;
+    if (bytes.size() < kHeaderBytes + kChecksumBytes) return {};
+    bytes.resize(bytes.size() - kChecksumBytes);
+    ZubBytes file(bytes);
+    uint32_t classCount, externalCount, objectCount, rootCount, root;
+    if (!file.skip(kHeaderBytes) || !file.u32(classCount)) return {};
+    std::vector<std::vector<FileField>> classes(classCount);
+    for (std::vector<FileField>& fields : classes) {
+        std::string className;
+        uint32_t fieldCount;
+        if (!file.text(className) || !file.u32(fieldCount)) return {};
+        zuMetaObject* type = zuMetaObject::findType(className.c_str());
+        for (uint32_t f = 0; f < fieldCount; ++f) {
+            std::string fieldName;
+            uint8_t kind;
+            uint32_t arrayCount, elementSize;
+            if (!file.text(fieldName) || !file.u8(kind) || !file.u32(arrayCount) || !file.u32(elementSize))
+                return {};
+            const zuMetaField* own = type ? type->getMetaField(fieldName.c_str()) : nullptr;
+            if (!own || uint8_t(own->getKind()) != kind) return {};
+            fields.push_back({own->getKind(), own->getSize(), own->getSize() / size_t(own->getArrayCount()),
+                              own->isNeeded()});
+        }
+    }
+    if (!file.u32(externalCount)) return {};
+    for (uint32_t e = 0; e < externalCount; ++e)
+        if (!file.text() || !file.text()) return {};
+    if (!file.u32(objectCount)) return {};
+    std::vector<std::pair<uint32_t, size_t>> records; // class, where the payload starts
+    for (uint32_t o = 0; o < objectCount; ++o) {
+        uint32_t classIndex, payloadBytes;
+        if (!file.u32(classIndex) || !file.u32(payloadBytes) || classIndex >= classCount) return {};
+        records.emplace_back(classIndex, file.at());
+        if (!file.skip(payloadBytes)) return {};
+    }
+    if (!file.u32(rootCount) || rootCount == 0 || !file.u32(root) || root >= objectCount) return {};
+    ZubBytes payload(bytes);
+    if (!payload.skip(records[root].second)) return {};
+    for (const FileField& field : classes[records[root].first])
+        if (!nullReferencesOfValue(payload, field, nulled)) return {};
+    Qel::Core::zuZUBFile::sealWrittenMemory(bytes);
+    return bytes;
+}
+
+// Sets each persistent signed whole number and enum field of the object to
+// -1, where a count, a size or an index of a table read from a file may
+// stand below its range; whether there was one.
+bool setSignedNumbersToMinusOne(zuObject* object)
+{
+    bool set = false;
+    for (const zuSmartPointer<zuMetaField>& field : object->getType()->getMetaFields()) {
+        if (!field->isPersistent()) continue;
+        bool isSigned = false;
+        size_t bytes = wholeNumberBytes(field->getKind(), isSigned);
+        if (field->getKind() == zuFieldKind::Enum) bytes = sizeof(int32_t), isSigned = true;
+        if (!bytes || !isSigned) continue;
+        std::memset(field->getValueAddress(object), 0xFF, bytes);
+        set = true;
+    }
+    return set;
+}
+
+// Whether the object holds a reference in a persistent field.
+bool holdsReferences(zuObject* object)
+{
+    for (const zuSmartPointer<zuMetaField>& field : object->getType()->getMetaFields()) {
+        if (!field->isPersistent() || !field->isReference()) continue;
+        for (int i = 0, n = field->getKind() == zuFieldKind::ObjectRefArray ? field->getArrayCount() : 1;
+             i < n; ++i)
+            if (field->getObject(object, i)) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::vector<WalkSeed> classSeeds(std::string_view classNamesFrom)
@@ -231,6 +398,26 @@ std::vector<WalkSeed> classSeeds(std::string_view classNamesFrom)
         const std::string atLargest = bytesOfRecord(object);
         if (!atLargest.empty() && atLargest != within)
             seeds.push_back({"zub", name + "_largest.zub", atLargest});
+        // The record as the class makes it with every reference it holds
+        // in its fields null, as a file may give it: refused where the
+        // class cannot be without one of them; and with every reference
+        // null but those, which reaches its read hooks and its release.
+        zuSmartPointer<zuObject> made = Qel::Core::zuAdopt(type->createInstance());
+        if (made && holdsReferences(made)) {
+            const std::string record = bytesOfRecord(made);
+            const std::string everyNull = withFirstRootReferencesNull(record, Nulled::kEvery);
+            if (!everyNull.empty()) seeds.push_back({"zub", name + "_null_references.zub", everyNull});
+            const std::string allButNeeded = withFirstRootReferencesNull(record, Nulled::kAllButNeeded);
+            if (!allButNeeded.empty() && allButNeeded != everyNull && allButNeeded != record)
+                seeds.push_back({"zub", name + "_null_optional_references.zub", allButNeeded});
+        }
+        // The record as the class makes it with its signed numbers and enums
+        // at -1.
+        zuSmartPointer<zuObject> negative = Qel::Core::zuAdopt(type->createInstance());
+        if (negative && setSignedNumbersToMinusOne(negative)) {
+            const std::string atMinusOne = bytesOfRecord(negative);
+            if (!atMinusOne.empty()) seeds.push_back({"zub", name + "_at_minus_one.zub", atMinusOne});
+        }
     }
     return seeds;
 }

@@ -1,7 +1,8 @@
 // Engine object files (ZUB) through the engine core, with every class that
 // the files programs write hold registered as the programs that read them
 // register it: the scene graph's, the optimizer's and the host's texture
-// attribute (the loader's cache files, zuopt's outputs). Each file is read
+// attribute (the loader's cache files, zuopt's outputs), and the passes of
+// the optimizer's extension library, which both programs load. Each file is read
 // as the model loader reads one: for a load of its own (zuLoadContext)
 // within a small bound, named as a file in a folder; every ZUB file its
 // references name is the input itself (so that a file naming "d/a.zub" and
@@ -19,6 +20,9 @@
 #include <zucore/zuReference.h>
 #include <zuopt/zuOpt.h>
 #include <zusg/zuSg.h>
+#ifdef FUZZ_ZUB_HAS_OPT_EXTENSION
+#include <zuoptext/zuOptExtension.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -44,6 +48,9 @@ void prepareSceneFiles()
         Qel::Sg::zuZezRegisterForZUBFiles();
         Qel::libZUOpt_zezRegister();
         nuvra::tnmorvaneext_zezRegister();
+#ifdef FUZZ_ZUB_HAS_OPT_EXTENSION
+        Qel::zuOptExtensionLibrary_zezRegister();
+#endif
         return true;
     }();
     (void)registered;

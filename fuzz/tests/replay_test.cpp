@@ -9,6 +9,7 @@
 #include "walk_seeds.h"
 
 #include <zucore/zuMetaObject.h>
+#include <zucore/zuReport.h>
 
 #include <gtest/gtest.h>
 
@@ -316,6 +317,47 @@ TEST(ClassSeeds, EachIsReadOrRefusedWithItsReasonInBounds)
         EXPECT_LT(resident.growthKiB(), kMostRecordKiB)
             << seed.name << ": the read grew resident memory by " << resident.growthKiB() / 1024 << " MiB";
     }
+}
+
+// The class a class seed holds a record of ("class_<name>[_variant].zub"),
+// from the seeds of that variant.
+std::string classOfSeed(const std::string& seedName, const std::string& variant)
+{
+    const std::string prefix = "class_", suffix = variant + ".zub";
+    if (seedName.size() <= prefix.size() + suffix.size() || seedName.compare(0, prefix.size(), prefix) != 0 ||
+        seedName.compare(seedName.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return {};
+    return seedName.substr(prefix.size(), seedName.size() - prefix.size() - suffix.size());
+}
+
+// Every class read with the references of its fields null, as a file may
+// give them (every one, and every one but those the class cannot be
+// without): its read hooks and the release of the record take it, and the
+// file is read whole (no report of a change), or refused with the class
+// named; never a fault, a crash or a sanitizer's report.
+TEST(ClassSeeds, WithTheirReferencesNullEachIsReadWholeOrRefusedNamingTheClass)
+{
+    if (!readers().count("zub")) GTEST_SKIP() << "no ZUB reader in this build";
+    (void)vfuzz::readZub({}); // registers the classes the seeds are made of
+    size_t records = 0;
+    for (const vfuzz::WalkSeed& seed : vfuzz::classSeeds()) {
+        std::string className;
+        for (const char* variant : {"_null_references", "_null_optional_references"})
+            if (className.empty()) className = classOfSeed(seed.name, variant);
+        if (className.empty()) continue;
+        ++records;
+        const uint64_t reportsBefore = Qel::Core::zuGetThreadReportCount();
+        const Outcome outcome = vfuzz::readZub(seed.bytes);
+        EXPECT_FALSE(outcome.fault) << seed.name << ": " << outcome.error;
+        if (outcome.accepted) {
+            EXPECT_EQ(Qel::Core::zuGetThreadReportCount(), reportsBefore)
+                << seed.name << ": read with a change, not whole";
+        } else {
+            EXPECT_NE(outcome.error.find("class " + className + ":"), std::string::npos)
+                << seed.name << ": " << outcome.error;
+        }
+    }
+    EXPECT_GT(records, size_t(0)) << "a record of every class that holds references";
 }
 
 // Beside each class's seed within the bound, its record with the numbers

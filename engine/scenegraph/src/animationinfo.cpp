@@ -120,6 +120,6 @@ void zuAnimationInfo::postFileRead()
 
 ZU_CLASS(zuAnimationToken, Qel::Core::zuObject, ZU_CONCRETE, ZU_FIELD(transformName), ZU_FIELD(source))
 ZU_CLASS(zuAnimationTokenList, Qel::Core::zuObjectList, ZU_CONCRETE)
-ZU_CLASS(zuAnimationInfo, Qel::Core::zuInfo, ZU_CONCRETE, ZU_FIELD(data).created())
+ZU_CLASS(zuAnimationInfo, Qel::Core::zuInfo, ZU_CONCRETE, ZU_FIELD(data).created().needed())
 
 } // namespace Qel::Sg

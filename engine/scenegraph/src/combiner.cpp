@@ -543,8 +543,8 @@ ZU_CLASS(zuAnimationCombinerBoneInfoList, Qel::Core::zuObjectList, ZU_CONCRETE)
 ZU_CLASS(zuAnimationCombinerBoneInfoListList, Qel::Core::zuObjectList, ZU_CONCRETE)
 ZU_CLASS(zuAnimationCombinerBoneInfoPool, zuObjectPool, ZU_CONCRETE)
 ZU_CLASS(zuAnimationCombiner, zuAnimationSystem, ZU_CONCRETE | ZU_USER_HOOK | ZU_CLASS_DESTRUCTOR,
-         ZU_FIELD(boneInfoListList).created(), ZU_FIELD(boneInfoListBase).created(),
-         ZU_FIELD(animationStateList).created(), ZU_FIELD(resultQuaternionArray),
+         ZU_FIELD(boneInfoListList).created().needed(), ZU_FIELD(boneInfoListBase).created().needed(),
+         ZU_FIELD(animationStateList).created().needed(), ZU_FIELD(resultQuaternionArray),
          ZU_FIELD(animationCacheMatrixArray), ZU_FIELD(cacheTime), ZU_FIELD(cacheValid),
          ZU_FIELD(hierarchyUpdated).runTime(), ZU_FIELD(boneMatrixArray), ZU_FIELD(blendMatrixArray))
 ZU_CLASS(zuAnimationCombinerList, Qel::Core::zuObjectList, ZU_CONCRETE)

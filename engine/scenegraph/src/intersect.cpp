@@ -510,7 +510,8 @@ zuMetaEnum* zuIntersectTraversal::getISECT_TRAVERSAL_MODEMetaEnum()
 ZU_CLASS(zuProbe, zuObject, ZU_CONCRETE, ZU_FIELD(volume), ZU_FIELD(rays).created(),
          ZU_FIELD(intersectFaceType).created())
 ZU_CLASS(zuIntersectTraversal, zuTraversal, ZU_CONCRETE | ZU_USER_HOOK | ZU_CLASS_DESTRUCTOR,
-         ZU_FIELD(matStack).created(), ZU_FIELD(nodeStack).created(), ZU_FIELD(probe).created(),
+         ZU_FIELD(matStack).created().needed(), ZU_FIELD(nodeStack).created().needed(),
+         ZU_FIELD(probe).created().needed(),
          ZU_FIELD(mode).setDefault(5).setEnum(&zuIntersectTraversal::getISECT_TRAVERSAL_MODEMetaEnum),
          ZU_FIELD(hitProc).runTime(), ZU_FIELD(volumes).runTime(), ZU_FIELD(ray).created().runTime())
 

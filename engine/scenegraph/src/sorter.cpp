@@ -600,23 +600,26 @@ zuDisplayListAttr* zuSorter::getOutput(zuAttrStackManager* manager)
 }
 
 ZU_CLASS(zuRenderPackageList, Qel::Core::zuNonRefCountedObjectList, ZU_CONCRETE)
-ZU_CLASS(zuRenderPackage, zuObject, ZU_CONCRETE, ZU_FIELD(stateAttrs).created(), ZU_FIELD(cachedStateAttrs),
-         ZU_FIELD(geomAttrs).created(), ZU_FIELD(sortingCache).runTime(), ZU_FIELD(distance),
-         ZU_FIELD(theMass).created())
+ZU_CLASS(zuRenderPackage, zuObject, ZU_CONCRETE, ZU_FIELD(stateAttrs).created().needed(),
+         ZU_FIELD(cachedStateAttrs), ZU_FIELD(geomAttrs).created().needed(), ZU_FIELD(sortingCache).runTime(),
+         ZU_FIELD(distance), ZU_FIELD(theMass).created().needed())
 ZU_CLASS(zuRenderPackagePool, zuObjectPool, ZU_CONCRETE)
-ZU_CLASS(zuSorter, zuObject, ZU_CONCRETE, ZU_FIELD(dlist).created(), ZU_FIELD(mode),
-         ZU_FIELD(renderPackagePool).created(), ZU_FIELD(tmpAttrs).created(),
-         ZU_FIELD(transpPackages).created(), ZU_FIELD(opaquePackages).created(),
-         ZU_FIELD(firstPackages).created(), ZU_FIELD(lightAttrs).created(), ZU_FIELD(firstAttrs).created(),
-         ZU_FIELD(transpAttrs).created(), ZU_FIELD(opaqueAttrs).created(),
-         ZU_FIELD(firstPackageIndices).created(), ZU_FIELD(transpPackageIndices).created(),
-         ZU_FIELD(opaquePackageIndices).created(), ZU_FIELD(depthWriteDisable).created(),
-         ZU_FIELD(cullFaceFront).created(), ZU_FIELD(cullFaceBack).created(),
+ZU_CLASS(zuSorter, zuObject, ZU_CONCRETE, ZU_FIELD(dlist).created().needed(), ZU_FIELD(mode),
+         ZU_FIELD(renderPackagePool).created().needed(), ZU_FIELD(tmpAttrs).created().needed(),
+         ZU_FIELD(transpPackages).created().needed(), ZU_FIELD(opaquePackages).created().needed(),
+         ZU_FIELD(firstPackages).created().needed(), ZU_FIELD(lightAttrs).created().needed(),
+         ZU_FIELD(firstAttrs).created().needed(), ZU_FIELD(transpAttrs).created().needed(),
+         ZU_FIELD(opaqueAttrs).created().needed(), ZU_FIELD(firstPackageIndices).created().needed(),
+         ZU_FIELD(transpPackageIndices).created().needed(), ZU_FIELD(opaquePackageIndices).created().needed(),
+         ZU_FIELD(depthWriteDisable).created().needed(), ZU_FIELD(cullFaceFront).created().needed(),
+         ZU_FIELD(cullFaceBack).created().needed(),
          ZU_FIELD(transparencyDrawMode).setEnum(&zuSorter::getTRANSPARENCY_DRAW_MODEMetaEnum),
-         ZU_FIELD(emptyRenderPackage).created(), ZU_FIELD(emptyRenderPackageList).created(),
-         ZU_FIELD(emptyRenderPackageIndices).created(), ZU_FIELD(lastEmptyRenderPackageAttrs).created(),
-         ZU_FIELD(firstEmptyRenderPackageAttrs).created(), ZU_FIELD(emptyGeometry).created(),
-         ZU_FIELD(curList).created(), ZU_FIELD(prevList).created(), ZU_FIELD(isCompoundPackageOpen),
+         ZU_FIELD(emptyRenderPackage).created().needed(), ZU_FIELD(emptyRenderPackageList).created().needed(),
+         ZU_FIELD(emptyRenderPackageIndices).created().needed(),
+         ZU_FIELD(lastEmptyRenderPackageAttrs).created().needed(),
+         ZU_FIELD(firstEmptyRenderPackageAttrs).created().needed(),
+         ZU_FIELD(emptyGeometry).created().needed(), ZU_FIELD(curList).created().needed(),
+         ZU_FIELD(prevList).created().needed(), ZU_FIELD(isCompoundPackageOpen),
          ZU_FIELD(isCompoundPackageTransparent), ZU_FIELD(isCompoundPackageFirst), ZU_FIELD(compoundPackage),
          ZU_FIELD(compoundPackageNestCount), ZU_FIELD(cachedPackage), ZU_FIELD(outputCreated),
          ZU_FIELD(useZSort), ZU_FIELD(forceNoSeparate), ZU_FIELD(printOutputState).runTime())

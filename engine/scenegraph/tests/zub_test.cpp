@@ -245,6 +245,24 @@ TEST(SceneFiles, ANodeOfAnotherFileForgetsAParentThatWentWithItsFile)
     Qel::Core::zuZUBResource::getGlobal()->unload(wheelPath.c_str());
 }
 
+// A file of a model of one triangle beside a record of a sorter whose
+// references are null: the sorter cannot be without the lists it makes
+// for itself, so the file is refused, named with the class and the field,
+// before any of its objects is made (no read hook and no release meets the
+// nulls).
+TEST(SceneFiles, ARecordWithoutTheObjectsItsClassNeedsRefusesTheFile)
+{
+    zuZezRegisterForZUBFiles();
+    const std::string path = std::string(ZUSG_TEST_DATA) + "/hostile/zub_sorter_null_refs.zub";
+    const int sortersBefore = zuSorter::getClassMetaSafe()->getInstanceCount();
+    ReportRecorder reports;
+    EXPECT_EQ(Qel::Core::zuZUBResource::getGlobal()->load(path.c_str()), nullptr);
+    EXPECT_TRUE(reports.saw("cannot load \"" + path + "\": damaged object of class zuSorter: its field _"))
+        << reports.all();
+    EXPECT_TRUE(reports.saw("refers to no object, and the class cannot be without one")) << reports.all();
+    EXPECT_EQ(zuSorter::getClassMetaSafe()->getInstanceCount(), sortersBefore);
+}
+
 TEST(SceneFiles, ReadingExpectsNodes)
 {
     auto pool = make<zuMatrixObjectPool>();

@@ -246,10 +246,11 @@ TEST_F(BudgetedLoads, ACacheFileBeyondTheBudgetIsDroppedAndTheModelConvertedAgai
     dropUnderHostLock(again);
 }
 
-// A cache file whose objects' read hooks grow beyond the budget, or a
-// damaged one, in place of a model's: the model loads, converted again from
-// its source within the load's budget, with a notice naming why, and its
-// cache file is written anew.
+// A cache file whose objects' read hooks grow beyond the budget, a damaged
+// one, or one holding a record without the objects its class needs, in
+// place of a model's: the model loads, converted again from its source
+// within the load's budget, with a notice naming why, and its cache file is
+// written anew.
 struct ReplacedCacheFile {
     const char* name;
     QByteArray (*bytes)(const QString& url);
@@ -298,7 +299,11 @@ INSTANTIATE_TEST_SUITE_P(
                                             bytes[bytes.size() - 1] = char(bytes[bytes.size() - 1] ^ 1);
                                             return bytes;
                                         },
-                                        "the file is damaged (checksum)"}),
+                                        "the file is damaged (checksum)"},
+                      ReplacedCacheFile{
+                          "record_without_what_its_class_needs",
+                          [](const QString&) { return sorterWithoutItsParts(); },
+                          "(damaged object of class zuSorter: its field _dlist refers to no object"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -2,6 +2,7 @@
 // What the worker's tests share: a loader whose worker thread runs, waits
 // for the loads to end, and the failure notices heard.
 #include <QDir>
+#include <QFile>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -18,6 +19,14 @@ inline std::vector<std::string> failedLines(const ObserverRecorder& heard)
     for (const auto& n : heard.notices())
         if (n.kind == "failed") out.push_back(std::to_string(n.code) + " " + n.message.toStdString());
     return out;
+}
+
+// The hostile file of a model of one triangle beside a record of a sorter
+// whose references are null, all of which the sorter needs.
+inline QByteArray sorterWithoutItsParts()
+{
+    QFile file(QStringLiteral(ZUSG_HOSTILE_DATA "/zub_sorter_null_refs.zub"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 inline int diskCacheFiles(const QString& folder)

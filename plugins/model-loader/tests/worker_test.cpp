@@ -197,6 +197,7 @@ struct FailureCase {
         kZubDamaged,
         kZubCountBeyondTheFile,
         kZubWithoutScene,
+        kZubWithoutWhatAClassNeeds,
         kColladaArchive,
         kEmptyUrl,
         kArchiveInAnArchive,
@@ -257,6 +258,9 @@ TEST_P(WorkerFailures, GiveTheirNoticesAndAttachNothing)
     }
     case FailureCase::kZubCountBeyondTheFile: url = writeModel("counted.zub", zubWithHugeClassCount()); break;
     case FailureCase::kZubWithoutScene: url = writeModel("empty.zub", zubOf(nullptr, "record")); break;
+    case FailureCase::kZubWithoutWhatAClassNeeds:
+        url = writeModel("sorter.zub", sorterWithoutItsParts());
+        break;
     case FailureCase::kColladaArchive: url = writeModel("model.zae", zipOfCube()); break;
     case FailureCase::kEmptyUrl: url.clear(); break;
     case FailureCase::kArchiveInAnArchive:
@@ -340,6 +344,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"zub_without_scene",
                     FailureCase::kZubWithoutScene,
                     {"0 Could not understand file: the file holds no scene.", "2 Load aborted."}},
+        FailureCase{
+            "zub_record_without_what_its_class_needs",
+            FailureCase::kZubWithoutWhatAClassNeeds,
+            {"0 Could not understand file: damaged object of class zuSorter: its field _dlist refers to no "
+             "object, and the class cannot be without one.",
+             "2 Load aborted."}},
         FailureCase{
             "collada_archive",
             FailureCase::kColladaArchive,

@@ -151,11 +151,12 @@ TEST_F(Zuopt, ExitStatuses)
     text("unknown.ini", "[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuNoSuchPass\n");
     text("refused.ini", "[OPTIMIZE]\noptimizationCount = 1\n[OPTIMIZATION1]\nname = zuMacroOpt\n");
     text("broken.zub", "ZUB but not really");
+    const std::string sorterWithoutItsParts = std::string(ZUSG_HOSTILE_DATA) + "/zub_sorter_null_refs.zub";
     struct Case {
         const char* name;
         std::vector<std::string> args;
         int status;
-        const char* says;
+        std::string says;
         bool outputWritten;
     } cases[] = {
         {"usage", {file("good.ini")}, 1, "usage: zuopt", false},
@@ -171,6 +172,11 @@ TEST_F(Zuopt, ExitStatuses)
          false},
         {"missing input", {file("good.ini"), file("none.zub"), file("o3.zub")}, 3, "Could not load", false},
         {"damaged input", {file("good.ini"), file("broken.zub"), file("o4.zub")}, 3, "Could not load", false},
+        {"input of a record without what its class needs",
+         {file("good.ini"), sorterWithoutItsParts, file("o9.zub")},
+         3,
+         "cannot load \"" + sorterWithoutItsParts + "\": damaged object of class zuSorter: its field _",
+         false},
         {"unknown pass", {file("unknown.ini"), file("in.zub"), file("o5.zub")}, 4, "skipped", true},
         {"pass not configured",
          {file("refused.ini"), file("in.zub"), file("o6.zub")},

@@ -22,8 +22,10 @@
 //
 // Reading is checked throughout: every count and size against the bytes
 // left, class names against the registered classes, each reference against
-// the class its field (or list) expects, the file's checksum first. A
-// damaged file gives an error text and no objects, never a crash.
+// the class its field (or list) expects, the file's checksum first; a null
+// reference in a field its class cannot be without (zuMetaField::kNeeded)
+// refuses the file, the class and the field named, before any object is
+// made. A damaged file gives an error text and no objects, never a crash.
 // Read within the budget of a load (zuLoadContext.h, the load the file is
 // read for, else zuLoadBudget.h, the one in use on the thread), a file counts its objects and the bytes of
 // their memory blocks before any object is made, the places a walk from its roots and infos meets through

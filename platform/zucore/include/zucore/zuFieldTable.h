@@ -57,6 +57,14 @@ struct zuFieldEntry {
         setFlags |= zuMetaField::kCreated | zuMetaField::kMadeOnUse;
         return *this;
     }
+    // A reference the class cannot be without (its hooks and methods use it
+    // unchecked): a ZUB file that gives the field no object is refused
+    // before any of its objects is made.
+    zuFieldEntry& needed()
+    {
+        setFlags |= zuMetaField::kNeeded;
+        return *this;
+    }
     zuFieldEntry& runTime()
     {
         setFlags |= zuMetaField::kRunTime;

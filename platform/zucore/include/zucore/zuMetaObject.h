@@ -101,6 +101,8 @@ public:
         kReadOnly = 16,  // not set from text (scripts, settings)
         kMadeOnUse = 32, // with kCreated: owned like a created object, but made by its
                          // owner when first needed rather than with it
+        kNeeded = 64,    // object reference its class cannot be without: a file whose
+                         // object leaves it null is refused (zuDirectory.h)
     };
 
     zuMetaField(zuFieldKind kind, zuMemoryPool* pool);
@@ -131,6 +133,7 @@ public:
     void setPersistent(bool on) { setFlag(kRunTime, !on); }
     bool isCreated() const { return _flags & kCreated; }
     void setCreated(bool on) { setFlag(kCreated, on); }
+    bool isNeeded() const { return _flags & kNeeded; }
     bool holdsReference() const { return !(_flags & kNoRefCount); }
     void setHoldsReference(bool on) { setFlag(kNoRefCount, !on); }
     bool isReference() const

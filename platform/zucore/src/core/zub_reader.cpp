@@ -219,6 +219,14 @@ bool readStringValue(zuContentReader& r, void* slot)
     return true;
 }
 
+// Why a record whose field `field`, one its class cannot be without, is
+// null is refused.
+std::string neededReferenceMissingText(const zuMetaField& field)
+{
+    return std::string("its field ") + field.getName() +
+           " refers to no object, and the class cannot be without one";
+}
+
 // One reference, or a counted array of them: each in range and of the
 // class the field refers to; with a target, stored (counted where the
 // field holds references).
@@ -233,6 +241,8 @@ bool readReferenceValue(ReadState& st, zuContentReader& r, zuFieldKind k, zuMeta
         zuObject* o = nullptr;
         if (!decodeRef(code, o, &st)) return r.fail("reference out of range");
         if (!own) continue;
+        if (code == 0 && own->isNeeded() && a < uint32_t(own->getArrayCount()))
+            return r.fail(neededReferenceMissingText(*own).c_str());
         zuMetaObject* want = own->getReferencedType();
         zuMetaObject* got = o ? o->getType() : classOfRef(st, code);
         if (got && want && !got->isDerivedFrom(want))

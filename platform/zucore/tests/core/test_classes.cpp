@@ -105,6 +105,10 @@ void tcGrownOnRead::postRead()
 }
 ZU_CLASS(tcGrownOnRead, zuIntList, ZU_CONCRETE, ZU_FIELD(cells))
 
+int tcNeedsPart::partsCounted;
+void tcNeedsPart::postFileRead() { partsCounted += _part->getCount(); }
+ZU_CLASS(tcNeedsPart, zuObject, ZU_CONCRETE, ZU_FIELD(part).created().needed())
+
 void tcRecordField::userConstruct()
 {
     appendMemberField(zuFieldKind::String, "_name", offsetof(tcRecord, name))->setDefault("unnamed");
@@ -117,10 +121,11 @@ ZU_CLASS(tcRecordField, zuCompoundMetaField, ZU_CONCRETE)
 
 void registerTestClasses()
 {
-    for (zuVoidFn f : {&tcNode::zezRegister, &tcNodeList::zezRegister, &tcShape::zezRegister,
-                       &tcLight::zezRegister, &tcAllKinds::zezRegister, &tcHooked::zezRegister,
-                       &tcAbstract::zezRegister, &tcConcrete::zezRegister, &tcShapeHolder::zezRegister,
-                       &tcLightHolder::zezRegister, &tcScene::zezRegister, &tcGrownOnRead::zezRegister})
+    for (zuVoidFn f :
+         {&tcNode::zezRegister, &tcNodeList::zezRegister, &tcShape::zezRegister, &tcLight::zezRegister,
+          &tcAllKinds::zezRegister, &tcHooked::zezRegister, &tcAbstract::zezRegister,
+          &tcConcrete::zezRegister, &tcShapeHolder::zezRegister, &tcLightHolder::zezRegister,
+          &tcScene::zezRegister, &tcGrownOnRead::zezRegister, &tcNeedsPart::zezRegister})
         f();
 }
 

@@ -229,6 +229,17 @@ public:
     static std::atomic<bool>* cancelAtRead;
 };
 
+// A class that cannot be without the list it makes for itself: its read
+// hook counts the list's entries without looking whether it is there.
+class tcNeedsPart : public zuObject {
+    ZU_DECLARE_CLASS(tcNeedsPart)
+public:
+    ZU_FIELD_HANDLE(ObjectRef, part);
+    void postFileRead() override;
+    zuSmartPointer<zuIntList> _part;
+    static int partsCounted;
+};
+
 // A record described by a compound meta field.
 struct tcRecord {
     zuStringRef name;

@@ -416,6 +416,40 @@ TEST(Zub, FieldsMatchByNameSoClassesMayChange)
     EXPECT_EQ(n->children()->getCount(), 0);
 }
 
+// A part its class cannot be without is taken from the file, or made with
+// the object when the file's record of the class has no such field (an
+// older writer): only a null in the file refuses it (above, with the
+// hostile content).
+TEST(Zub, APartItsClassNeedsComesFromTheFileOrIsMadeWhenTheFileHasNone)
+{
+    registerTestClasses();
+    zuSmartPointer<tcNeedsPart> written = zuAdopt(tcNeedsPart::_instantiate());
+    written->_part->append(7);
+    written->_part->append(8);
+    ZubBuilder older;
+    older.root(older.object(older.cls("tcNeedsPart", {}), ""));
+    ZubBuilder otherKind;
+    otherKind.root(
+        otherKind.object(otherKind.cls("tcNeedsPart", {{"_part", zuFieldKind::Int}}), bytesOf(int32_t(0))));
+    const struct {
+        const char* what;
+        std::string bytes;
+        int entries;
+    } cases[] = {{"written by the writer", writeRoots({written}), 2},
+                 {"no such field in the file", older.finish(), 0},
+                 {"a field of that name of another kind", otherKind.finish(), 0}};
+    for (const auto& c : cases) {
+        tcNeedsPart::partsCounted = 0;
+        zuSmartPointer<zuZUBFile> f = readBytes(c.bytes);
+        ASSERT_STREQ(f->getLastError(), "") << c.what;
+        EXPECT_TRUE(f->wasReadWhole()) << c.what;
+        auto* read = tcNeedsPart::dynamicCast(f->getRoot(0));
+        ASSERT_TRUE(read && read->_part) << c.what;
+        EXPECT_EQ(read->_part->getCount(), c.entries) << c.what;
+        EXPECT_EQ(tcNeedsPart::partsCounted, c.entries) << c.what;
+    }
+}
+
 TEST(Zub, HooksAroundWritingAndReading)
 {
     zuSmartPointer<tcHooked> a = tcHooked::_instantiateRef();
@@ -549,12 +583,19 @@ TEST(Zub, HostileContentIsRefusedBeforeObjectsAreMade)
         s[s.size() - 1] ^= 1;
         cases.push_back({"checksum", s, nullptr, "checksum"});
     }
+    { // a record whose class cannot be without the list it makes for itself, null in the file
+        ZubBuilder b;
+        b.root(b.object(b.cls("tcNeedsPart", {{"_part", zuFieldKind::ObjectRef}}), bytesOf(uint32_t(0))));
+        cases.push_back({"null reference its class cannot be without", b.finish(), nullptr,
+                         "damaged object of class tcNeedsPart: its field _part refers to no object"});
+    }
     cases.push_back({"not a file", "hello, world", nullptr, "not a ZUB file"});
 
     ReportCatcher reports;
     int before = tcShapeHolder::getClassMetaSafe()->getInstanceCount() +
                  tcNode::getClassMetaSafe()->getInstanceCount() +
-                 tcHooked::getClassMetaSafe()->getInstanceCount();
+                 tcHooked::getClassMetaSafe()->getInstanceCount() +
+                 tcNeedsPart::getClassMetaSafe()->getInstanceCount();
     for (const Case& c : cases) {
         zuSmartPointer<zuZUBFile> f = readBytes(c.bytes, c.expected);
         EXPECT_NE(std::string(f->getLastError()).find(c.error), std::string::npos)
@@ -562,7 +603,8 @@ TEST(Zub, HostileContentIsRefusedBeforeObjectsAreMade)
         EXPECT_EQ(f->getEntryCount(), 0) << c.what;
     }
     int after = tcShapeHolder::getClassMeta()->getInstanceCount() +
-                tcNode::getClassMeta()->getInstanceCount() + tcHooked::getClassMeta()->getInstanceCount();
+                tcNode::getClassMeta()->getInstanceCount() + tcHooked::getClassMeta()->getInstanceCount() +
+                tcNeedsPart::getClassMeta()->getInstanceCount();
     EXPECT_EQ(after, before);
 }
 
